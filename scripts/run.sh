@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds Site Scheduler and starts it; the arguments go to the toolkit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+install_packages "${BUILD_PACKAGES[@]}"
+build_into build -DBUILD_TESTING=OFF
+program=$PWD/build/sitescheduler
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" -platform "* ]]; then
+    exec "$program" "$@"
+fi
+
+echo "There is no display here, so Site Scheduler runs on a virtual X display shared over VNC on this machine only."
+install_packages xvfb x11vnc xauth
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
+    # The VNC server has no password, so it listens on the loopback address alone.
+    port=$(x11vnc -display "$DISPLAY" -localhost -noipv6 -nopw -forever -quiet -bg \
+        -autoport 5900 -o /dev/null 2>/dev/null | sed -n "s/^PORT=//p")
+    echo "Connect a VNC viewer to 127.0.0.1:${port:-5900} (this machine only)."
+    "$0" "$@"
+    status=$?
+    pkill -f "x11vnc -display $DISPLAY " || true
+    exit $status
+' "$program" "$@"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Site Scheduler with its tests and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+install_packages "${BUILD_PACKAGES[@]}"
+build_into build-tests -DBUILD_TESTING=ON
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-tests --output-on-failure -j"$(nproc)"

@@ -1,0 +1,190 @@
+#include "guitest.h"
+
+#include "clock.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace GuiTest {
+
+namespace {
+
+const int PollInterval = 5;
+const int StepTimeout = 20000;
+
+QTableView *calendarTable(QCalendarWidget *aCalendar)
+{
+    return aCalendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+QModelIndex dayIndex(QCalendarWidget *aCalendar, QDate aDate)
+{
+    QTableView *view = calendarTable(aCalendar);
+    QAbstractItemModel *model = view->model();
+    const int firstRow = aCalendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = aCalendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    // The grid starts on the first of the shown month or on a day of the
+    // month before it, and then runs on one day a cell.
+    const int firstDay = model->index(firstRow, firstColumn).data().toInt();
+    const QDate firstOfShown(aCalendar->yearShown(), aCalendar->monthShown(), 1);
+    QDate cellDate = firstDay == 1 ? firstOfShown : firstOfShown.addMonths(-1);
+    cellDate.setDate(cellDate.year(), cellDate.month(), firstDay);
+    for (int row = firstRow; row < model->rowCount(); ++row) {
+        for (int column = firstColumn; column < model->columnCount(); ++column) {
+            if (cellDate == aDate)
+                return model->index(row, column);
+            cellDate = cellDate.addDays(1);
+        }
+    }
+    return QModelIndex();
+}
+
+}
+
+PinnedClock::PinnedClock(const QDateTime &aMoment)
+{
+    Clock::pin(aMoment);
+}
+
+PinnedClock::~PinnedClock()
+{
+    Clock::unpin();
+}
+
+void PinnedClock::moveTo(const QDateTime &aMoment)
+{
+    Clock::pin(aMoment);
+}
+
+ModalScript &ModalScript::when(const char *aClassName, Action aAction)
+{
+    steps.append({aClassName, std::move(aAction)});
+    return *this;
+}
+
+void ModalScript::start()
+{
+    sinceLastStep.start();
+    QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+}
+
+bool ModalScript::finished() const
+{
+    return steps.isEmpty() && problem.isEmpty();
+}
+
+QString ModalScript::failure() const
+{
+    if (!problem.isEmpty())
+        return problem;
+    if (!steps.isEmpty())
+        return QStringLiteral("%1 steps left, the next waiting for %2").arg(steps.size()).arg(steps.first().className);
+    return QString();
+}
+
+void ModalScript::poll()
+{
+    if (steps.isEmpty() || !problem.isEmpty())
+        return;
+    QWidget *screen = QApplication::activeModalWidget();
+    if (screen && screen->isVisible() && screen->inherits(steps.first().className)) {
+        const Step step = steps.takeFirst();
+        sinceLastStep.restart();
+        // Scheduled before acting: the action may block in a nested loop,
+        // and the next step must run inside it.
+        QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+        step.action(screen);
+        return;
+    }
+    if (sinceLastStep.elapsed() > StepTimeout) {
+        giveUp();
+        return;
+    }
+    QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+}
+
+// Closes every modal screen so that the test's exec() returns and it can
+// report the failure instead of hanging.
+void ModalScript::giveUp()
+{
+    QWidget *screen = QApplication::activeModalWidget();
+    problem = QStringLiteral("no %1 became the active modal screen (it was %2)")
+                  .arg(steps.first().className)
+                  .arg(screen ? screen->metaObject()->className() : "none");
+    while ((screen = QApplication::activeModalWidget())) {
+        if (QDialog *dialog = qobject_cast<QDialog *>(screen))
+            dialog->reject();
+        else
+            screen->hide();
+    }
+}
+
+void clickButton(QWidget *aScreen, const char *aObjectName)
+{
+    QPushButton *button = child<QPushButton>(aScreen, aObjectName);
+    QVERIFY2(button, aObjectName);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+namespace {
+
+QPoint itemCentre(QListView *aView, int aRow)
+{
+    // The view lays its items out lazily; a person sees them laid out.
+    aView->doItemsLayout();
+    return aView->visualRect(aView->model()->index(aRow, 0)).center();
+}
+
+}
+
+void clickItem(QListView *aView, int aRow)
+{
+    QTest::mouseClick(aView->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(aView, aRow));
+}
+
+void doubleClickItem(QListView *aView, int aRow)
+{
+    QTest::mouseDClick(aView->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(aView, aRow));
+}
+
+QTableView *calendarView(QCalendarWidget *aCalendar)
+{
+    return calendarTable(aCalendar);
+}
+
+QRect dayCell(QCalendarWidget *aCalendar, QDate aDate)
+{
+    const QModelIndex index = dayIndex(aCalendar, aDate);
+    return index.isValid() ? calendarTable(aCalendar)->visualRect(index) : QRect();
+}
+
+void showMonthOf(QCalendarWidget *aCalendar, QDate aDate)
+{
+    const int wanted = aDate.year() * 12 + aDate.month();
+    for (int guard = 0; guard < 1200; ++guard) {
+        const int shown = aCalendar->yearShown() * 12 + aCalendar->monthShown();
+        if (shown == wanted)
+            return;
+        const char *arrow = shown < wanted ? "qt_calendar_nextmonth" : "qt_calendar_prevmonth";
+        QTest::mouseClick(aCalendar->findChild<QToolButton *>(QString::fromLatin1(arrow)), Qt::LeftButton);
+    }
+    QFAIL("the calendar did not reach the month asked for");
+}
+
+void clickDay(QCalendarWidget *aCalendar, QDate aDate)
+{
+    showMonthOf(aCalendar, aDate);
+    const QRect cell = dayCell(aCalendar, aDate);
+    QVERIFY2(cell.isValid(), qPrintable(aDate.toString(Qt::ISODate)));
+    QTest::mouseClick(calendarTable(aCalendar)->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+}

@@ -1,0 +1,79 @@
+#ifndef GUITEST_H
+#define GUITEST_H
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+class QCalendarWidget;
+class QListView;
+class QRect;
+class QTableView;
+
+
+// What every GUI test needs: a pinned clock, a way to act on modal screens
+// from inside their event loops, and clicks on list items and calendar days.
+namespace GuiTest {
+
+// Pins the program's clock for as long as the object lives.
+class PinnedClock
+{
+public:
+    explicit PinnedClock(const QDateTime &aMoment);
+    ~PinnedClock();
+    void moveTo(const QDateTime &aMoment);
+};
+
+// A modal screen's exec() does not return until the screen closes, so a test
+// lists its steps first: each waits until the active modal widget is of the
+// named class, then acts on it as a person would. A step that opens another
+// screen blocks inside that screen's loop while the next steps go on.
+class ModalScript : public QObject
+{
+public:
+    using Action = std::function<void(QWidget *)>;
+
+    ModalScript &when(const char *aClassName, Action aAction);
+    void start();
+    bool finished() const;
+    QString failure() const;
+
+private:
+    struct Step
+    {
+        const char *className;
+        Action action;
+    };
+
+    void poll();
+    void giveUp();
+
+    QList<Step> steps;
+    QElapsedTimer sinceLastStep;
+    QString problem;
+};
+
+template<class T>
+T *child(QWidget *aScreen, const char *aObjectName)
+{
+    return aScreen->findChild<T *>(QString::fromLatin1(aObjectName));
+}
+
+void clickButton(QWidget *aScreen, const char *aObjectName);
+void clickItem(QListView *aView, int aRow);
+void doubleClickItem(QListView *aView, int aRow);
+
+// The calendar's day grid, and the cell of a day on the month it shows.
+QTableView *calendarView(QCalendarWidget *aCalendar);
+QRect dayCell(QCalendarWidget *aCalendar, QDate aDate);
+// Pages with the calendar's own month arrows until aDate's month is shown.
+void showMonthOf(QCalendarWidget *aCalendar, QDate aDate);
+void clickDay(QCalendarWidget *aCalendar, QDate aDate);
+
+}
+
+#endif

@@ -1,0 +1,170 @@
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "guitest.h"
+
+using GuiTest::child;
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formSizeAndTitle();
+    void widgetTree();
+    void buttons_data();
+    void buttons();
+    void headingFont();
+    void todayPanelStartsEmpty();
+    void quitEndsEventLoopWithZero();
+};
+
+void TestMainWindow::formSizeAndTitle()
+{
+    MainWindow window;
+    QCOMPARE(window.objectName(), QString("MainWindow"));
+    QCOMPARE(window.size(), QSize(603, 285));
+    QCOMPARE(window.windowTitle(), QString("MainWindow"));
+    QVERIFY(!window.findChild<QMenuBar *>());
+    QVERIFY(!window.findChild<QToolBar *>());
+    QVERIFY(!window.findChild<QStatusBar *>());
+}
+
+void TestMainWindow::widgetTree()
+{
+    MainWindow window;
+    QWidget *central = window.centralWidget();
+    QVERIFY(central);
+    QCOMPARE(central->objectName(), QString("centralWidget"));
+
+    auto *vertical = qobject_cast<QVBoxLayout *>(central->layout());
+    QVERIFY(vertical);
+    QCOMPARE(vertical->objectName(), QString("verticalLayout"));
+    QCOMPARE(vertical->spacing(), 6);
+    QCOMPARE(vertical->contentsMargins(), QMargins(11, 11, 11, 11));
+    QCOMPARE(vertical->count(), 4);
+
+    auto *row = qobject_cast<QHBoxLayout *>(vertical->itemAt(0)->layout());
+    QVERIFY(row);
+    QCOMPARE(row->objectName(), QString("horizontalLayout"));
+    QCOMPARE(row->spacing(), 6);
+    QCOMPARE(row->count(), 3);
+    const QStringList buttons{"addButton", "viewButton", "exitButton"};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(row->itemAt(i)->widget()->objectName(), buttons.at(i));
+        QVERIFY(qobject_cast<QPushButton *>(row->itemAt(i)->widget()));
+    }
+
+    auto *heading = qobject_cast<QLabel *>(vertical->itemAt(1)->widget());
+    QVERIFY(heading);
+    QCOMPARE(heading->objectName(), QString("todayLabel"));
+    QCOMPARE(heading->text(), QString("Today"));
+
+    auto *panel = qobject_cast<QGridLayout *>(vertical->itemAt(2)->layout());
+    QVERIFY(panel);
+    QCOMPARE(panel->objectName(), QString("todayPanelLayout"));
+    QCOMPARE(panel->spacing(), 6);
+    QCOMPARE(panel->sizeConstraint(), QLayout::SetMaximumSize);
+    QCOMPARE(panel->contentsMargins().right(), 9);
+
+    QSpacerItem *spacer = vertical->itemAt(3)->spacerItem();
+    QVERIFY(spacer);
+    QCOMPARE(spacer->sizeHint(), QSize(20, 40));
+    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+    QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    for (int i = 0; i < vertical->count(); ++i)
+        QCOMPARE(vertical->stretch(i), 0);
+}
+
+void TestMainWindow::buttons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("Add") << "addButton" << "Add" << ":/appdata/add2.bmp";
+    QTest::newRow("View") << "viewButton" << "View" << ":/appdata/view.bmp";
+    QTest::newRow("Quit") << "exitButton" << "Quit" << ":/appdata/quit.bmp";
+}
+
+void TestMainWindow::buttons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, picture);
+    MainWindow window;
+    auto *button = child<QPushButton>(&window, qPrintable(name));
+    QVERIFY(button);
+    QCOMPARE(button->text(), text);
+    QCOMPARE(button->iconSize(), QSize(64, 64));
+    QVERIFY(!button->isFlat());
+    QVERIFY(!button->isDefault());
+    // One picture only, at its own size, and it is the right one.
+    QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(64, 64)});
+    QCOMPARE(button->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32),
+             QImage(picture).convertToFormat(QImage::Format_RGB32));
+}
+
+void TestMainWindow::headingFont()
+{
+    MainWindow window;
+    const QFont font = child<QLabel>(&window, "todayLabel")->font();
+    QCOMPARE(font.family(), QString("Arial"));
+    QCOMPARE(font.pointSize(), 16);
+    QCOMPARE(font.weight(), QFont::Thin);
+    QVERIFY(!font.italic());
+}
+
+void TestMainWindow::todayPanelStartsEmpty()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(child<QGridLayout>(&window, "todayPanelLayout")->count(), 0);
+    // Nothing but the heading is written on the screen.
+    QStringList texts;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        texts << label->text();
+    QCOMPARE(texts, QStringList{"Today"});
+}
+
+void TestMainWindow::quitEndsEventLoopWithZero()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::mouseClick(child<QPushButton>(&window, "exitButton"), Qt::LeftButton);
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
+// Arguments after "--" go to the QApplication, as a user's would go to the
+// program; those before it are Qt Test's own.
+int main(int argc, char *argv[])
+{
+    int split = 1;
+    while (split < argc && qstrcmp(argv[split], "--") != 0)
+        ++split;
+    QList<char *> applicationArguments{argv[0]};
+    for (int i = split + 1; i < argc; ++i)
+        applicationArguments.append(argv[i]);
+    int applicationArgc = int(applicationArguments.size());
+    applicationArguments.append(nullptr);
+    QApplication application(applicationArgc, applicationArguments.data());
+    TestMainWindow test;
+    return QTest::qExec(&test, split, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,247 @@
+#include "mainwindow.h"
+#include "picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QPushButton>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+const QStringList AllPictures{"accept.jpg", "add2.bmp", "back.jpg", "closed.jpg",
+                              "crane.jpg", "pouring.jpg", "quit.bmp", "view.bmp"};
+
+QImage loaded(const QString &aPath)
+{
+    return QImage(aPath).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage shown(const QIcon &aIcon)
+{
+    return aIcon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Every marker of a JPEG stream up to the start of the scan.
+QList<quint8> jpegMarkers(const QByteArray &aData)
+{
+    QList<quint8> markers;
+    int at = 2;
+    while (at + 4 <= aData.size() && quint8(aData[at]) == 0xFF) {
+        const quint8 marker = quint8(aData[at + 1]);
+        markers.append(marker);
+        if (marker == 0xDA)
+            break;
+        at += 2 + qFromBigEndian<quint16>(aData.constData() + at + 2);
+    }
+    return markers;
+}
+
+QString mainWindowButtons(MainWindow &aWindow)
+{
+    QString problems;
+    for (const auto &[button, picture] : {std::pair{"addButton", "add2.bmp"},
+                                          std::pair{"viewButton", "view.bmp"},
+                                          std::pair{"exitButton", "quit.bmp"}}) {
+        const QIcon icon = aWindow.findChild<QPushButton *>(button)->icon();
+        const QImage expected = loaded(QStringLiteral(":/appdata/") + picture);
+        if (expected.isNull() || shown(icon) != expected)
+            problems += QStringLiteral("%1 does not show %2; ").arg(button, picture);
+    }
+    return problems;
+}
+
+}
+
+class TestPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bundleHoldsPicture_data();
+    void bundleHoldsPicture();
+    void bundleHoldsNothingElse();
+    void bitmapsAre32BitBottomUpOpaque_data();
+    void bitmapsAre32BitBottomUpOpaque();
+    void jpegsAreBaselineJfif_data();
+    void jpegsAreBaselineJfif();
+    void closedCarriesMetadata();
+    void loadsFromAnyWorkingDirectory();
+    void plantedBundleChangesNoPicture_data();
+    void plantedBundleChangesNoPicture();
+};
+
+void TestPictures::bundleHoldsPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("accept") << "accept.jpg" << QByteArray("jpeg") << QSize(64, 64);
+    QTest::newRow("add2") << "add2.bmp" << QByteArray("bmp") << QSize(64, 64);
+    QTest::newRow("back") << "back.jpg" << QByteArray("jpeg") << QSize(64, 64);
+    QTest::newRow("closed") << "closed.jpg" << QByteArray("jpeg") << QSize(40, 15);
+    QTest::newRow("crane") << "crane.jpg" << QByteArray("jpeg") << QSize(64, 64);
+    QTest::newRow("pouring") << "pouring.jpg" << QByteArray("jpeg") << QSize(64, 64);
+    QTest::newRow("quit") << "quit.bmp" << QByteArray("bmp") << QSize(64, 64);
+    QTest::newRow("view") << "view.bmp" << QByteArray("bmp") << QSize(64, 64);
+}
+
+void TestPictures::bundleHoldsPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    for (const QString &path : {":/appdata/" + name, ":appdata/" + name}) {
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), size);
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(path + ": " + reader.errorString()));
+    }
+    QCOMPARE(loaded(":appdata/" + name), loaded(":/appdata/" + name));
+    QVERIFY(!Picture::icon(":appdata/" + name).pixmap(64, 64).isNull());
+}
+
+void TestPictures::bundleHoldsNothingElse()
+{
+    QCOMPARE(QDir(":/appdata").entryList(QDir::AllEntries, QDir::Name), AllPictures);
+    QResource entry(":/appdata/back.jpg");
+    QVERIFY(entry.isValid());
+    QCOMPARE(entry.locale().language(), QLocale::C);
+}
+
+void TestPictures::bitmapsAre32BitBottomUpOpaque_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("add2") << "add2.bmp";
+    QTest::newRow("quit") << "quit.bmp";
+    QTest::newRow("view") << "view.bmp";
+}
+
+void TestPictures::bitmapsAre32BitBottomUpOpaque()
+{
+    QFETCH(QString, name);
+    QFile file(":/appdata/" + name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QCOMPARE(data.size(), 16438);
+    QCOMPARE(data.left(2), QByteArray("BM"));
+    const char *header = data.constData() + 14;
+    QCOMPARE(qFromLittleEndian<qint32>(header + 4), 64);
+    QCOMPARE(qFromLittleEndian<qint32>(header + 8), 64); // positive: rows stored bottom-up
+    QCOMPARE(qFromLittleEndian<quint16>(header + 14), quint16(32));
+    QCOMPARE(qFromLittleEndian<quint32>(header + 16), 0u); // BI_RGB, uncompressed
+    const quint32 pixels = qFromLittleEndian<quint32>(data.constData() + 10);
+    for (int at = int(pixels) + 3; at < data.size(); at += 4)
+        QCOMPARE(quint8(data[at]), quint8(0xFF));
+}
+
+void TestPictures::jpegsAreBaselineJfif_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("accept") << "accept.jpg";
+    QTest::newRow("back") << "back.jpg";
+    QTest::newRow("closed") << "closed.jpg";
+    QTest::newRow("crane") << "crane.jpg";
+    QTest::newRow("pouring") << "pouring.jpg";
+}
+
+void TestPictures::jpegsAreBaselineJfif()
+{
+    QFETCH(QString, name);
+    QFile file(":/appdata/" + name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QCOMPARE(data.left(2), QByteArray("\xFF\xD8"));
+    QCOMPARE(data.mid(6, 5), QByteArray("JFIF\0", 5));
+    const QList<quint8> markers = jpegMarkers(data);
+    QVERIFY(markers.contains(0xC0)); // baseline frame
+    QVERIFY(!markers.contains(0xC2)); // not progressive
+    const int frame = data.indexOf("\xFF\xC0");
+    QCOMPARE(quint8(data[frame + 9]), quint8(3)); // colour components
+}
+
+void TestPictures::closedCarriesMetadata()
+{
+    QFile file(":/appdata/closed.jpg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<quint8> markers = jpegMarkers(file.readAll());
+    QVERIFY(markers.contains(0xFE) || markers.contains(0xE1));
+}
+
+void TestPictures::loadsFromAnyWorkingDirectory()
+{
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    MainWindow window;
+    const QString problems = mainWindowButtons(window);
+    QDir::setCurrent(before);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestPictures::plantedBundleChangesNoPicture_data()
+{
+    QTest::addColumn<bool>("compiled");
+    QTest::newRow("text resource list") << false;
+    QTest::newRow("compiled bundle, other pixels") << true;
+}
+
+// A bundle left in the working directory, with the pictures' names but
+// other pixels, must not change what any button shows.
+void TestPictures::plantedBundleChangesNoPicture()
+{
+    QFETCH(bool, compiled);
+    QTemporaryDir planted;
+    QDir folder(planted.path());
+    QVERIFY(folder.mkdir("appdata"));
+    QVERIFY(folder.mkdir("source"));
+    QImage magenta(64, 64, QImage::Format_RGB32);
+    magenta.fill(Qt::magenta);
+    QString list = "<RCC><qresource prefix=\"/appdata\">";
+    for (const QString &name : AllPictures) {
+        QVERIFY(magenta.save(folder.filePath("source/" + name), name.endsWith("bmp") ? "BMP" : "JPEG"));
+        list += "<file>" + name + "</file>";
+    }
+    list += "</qresource></RCC>\n";
+    const QString listPath = folder.filePath(compiled ? "source/pictures.qrc" : "appdata/pictures.qrc");
+    QFile listFile(listPath);
+    QVERIFY(listFile.open(QIODevice::WriteOnly));
+    listFile.write(list.toUtf8());
+    listFile.close();
+    if (compiled) {
+        const int rcc = QProcess::execute(RCC_PATH, {"--binary", listPath, "-o", folder.filePath("appdata/pictures.qrc")});
+        QCOMPARE(rcc, 0);
+        // The planted file is a real bundle: registered on its own, it would serve magenta.
+        QResource::registerResource(folder.filePath("appdata/pictures.qrc"), "/planted");
+        QCOMPARE(loaded(":/planted/appdata/add2.bmp").pixelColor(32, 32), QColor(Qt::magenta));
+        QResource::unregisterResource(folder.filePath("appdata/pictures.qrc"), "/planted");
+    }
+
+    QMap<QString, QImage> before;
+    for (const QString &name : AllPictures)
+        before.insert(name, loaded(":/appdata/" + name));
+
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(planted.path()));
+    QString problems;
+    {
+        MainWindow window;
+        problems = mainWindowButtons(window);
+        for (const QString &name : AllPictures) {
+            if (loaded(":/appdata/" + name) != before.value(name) || loaded(":appdata/" + name) != before.value(name))
+                problems += name + " changed; ";
+        }
+    }
+    QDir::setCurrent(previous);
+    QResource::unregisterResource("appdata/pictures.qrc", QString());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"
