@@ -1,0 +1,39 @@
+#include "adddialog.h"
+#include "ui_adddialog.h"
+
+#include "choosedatesdialog.h"
+#include "event.h"
+#include "eventmodel.h"
+#include "picture.h"
+
+#include <QStandardItemModel>
+
+AddDialog::AddDialog(MEventModel *aCatalogue, MEvent *aEvent, QWidget *parent)
+    : QDialog(parent), form(new Ui_AddDialog), catalogue(aCatalogue), event(aEvent)
+{
+    form->setupUi(this);
+    form->listView->setModel(catalogue->model());
+    form->listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The catalogue's items are editable; nothing here may rename a type.
+    form->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    form->listView->setViewMode(QListView::IconMode);
+    connect(form->listView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(addEventType(QModelIndex)));
+    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    Picture::registerExternalBundle();
+    form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
+}
+
+AddDialog::~AddDialog()
+{
+    delete form;
+}
+
+void AddDialog::addEventType(QModelIndex aEventType)
+{
+    event->setEventType(aEventType);
+    ChooseDatesDialog *datePicker = new ChooseDatesDialog(event, this);
+    const int result = datePicker->exec();
+    datePicker->deleteLater();
+    if (result == QDialog::Accepted)
+        accept();
+}

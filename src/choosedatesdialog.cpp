@@ -1,0 +1,37 @@
+#include "choosedatesdialog.h"
+#include "ui_choosedatesdialog.h"
+
+#include "clock.h"
+#include "createeventdialog.h"
+#include "event.h"
+#include "picture.h"
+
+ChooseDatesDialog::ChooseDatesDialog(MEvent *aEvent, QWidget *parent)
+    : QDialog(parent), form(new Ui_ChooseDatesDialog), event(aEvent)
+{
+    form->setupUi(this);
+    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(form->calendarWidget, SIGNAL(clicked(QDate)), this, SLOT(goToCreateEventDialog(QDate)));
+    Picture::registerExternalBundle();
+    form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
+}
+
+ChooseDatesDialog::~ChooseDatesDialog()
+{
+    delete form;
+}
+
+void ChooseDatesDialog::goToCreateEventDialog(QDate aDate)
+{
+    event->setDate(aDate);
+    // Today is read at the moment of the tap, so a screen left open past
+    // midnight refuses the day that has just ended.
+    if (aDate < Clock::now().date())
+        return;
+
+    CreateEventDialog *editor = new CreateEventDialog(event, this);
+    const int result = editor->exec();
+    editor->deleteLater();
+    if (result == QDialog::Accepted)
+        accept();
+}

@@ -1,0 +1,27 @@
+#ifndef CHOOSEDATESDIALOG_H
+#define CHOOSEDATESDIALOG_H
+
+#include <QDate>
+#include <QDialog>
+
+class MEvent;
+class Ui_ChooseDatesDialog;
+
+// The calendar on which the user taps the day of a new event: today or later.
+class ChooseDatesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ChooseDatesDialog(MEvent *aEvent, QWidget *parent = nullptr);
+    ~ChooseDatesDialog() override;
+
+private slots:
+    void goToCreateEventDialog(QDate aDate);
+
+private:
+    Ui_ChooseDatesDialog *form;
+    MEvent *event;
+};
+
+#endif

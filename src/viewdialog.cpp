@@ -1,0 +1,50 @@
+#include "viewdialog.h"
+#include "ui_viewdialog.h"
+
+#include "event.h"
+#include "eventstorage.h"
+#include "picture.h"
+#include "showinfodialog.h"
+
+#include <QTextCharFormat>
+
+ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent)
+    : QDialog(parent), form(new Ui_ViewDialog), storage(aStorage)
+{
+    form->setupUi(this);
+    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    Picture::registerExternalBundle();
+    // The form names a file beside the working directory, which need not
+    // exist; the button always shows the compiled-in picture.
+    form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
+    fillCalendar(storage);
+    connect(form->calendarWidget, SIGNAL(clicked(QDate)), this, SLOT(viewDay(QDate)));
+}
+
+ViewDialog::~ViewDialog()
+{
+    delete form;
+}
+
+void ViewDialog::fillCalendar(EventStorage *aStorage)
+{
+    const int count = aStorage->size();
+    for (int i = 0; i < count; ++i) {
+        const QDate date = aStorage->eventAt(i)->date();
+        // The calendar paints a day's ground in its format's brush colour.
+        QBrush brush;
+        brush.setColor(Qt::green);
+        QTextCharFormat format = form->calendarWidget->dateTextFormat(date);
+        format.setProperty(QTextFormat::BackgroundBrush, brush);
+        form->calendarWidget->setDateTextFormat(date, format);
+    }
+}
+
+void ViewDialog::viewDay(QDate date)
+{
+    if (storage->size() <= 0 || !storage->dateHasEvent(date))
+        return;
+    ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), this);
+    details->exec();
+    details->deleteLater();
+}

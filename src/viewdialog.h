@@ -1,0 +1,30 @@
+#ifndef VIEWDIALOG_H
+#define VIEWDIALOG_H
+
+#include <QDate>
+#include <QDialog>
+
+class EventStorage;
+class Ui_ViewDialog;
+
+// A month calendar with every day that holds events on a green ground; a
+// tap on such a day lists its events.
+class ViewDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ViewDialog(EventStorage *aStorage, QWidget *parent = nullptr);
+    ~ViewDialog() override;
+
+    void fillCalendar(EventStorage *aStorage);
+
+private slots:
+    void viewDay(QDate date);
+
+private:
+    Ui_ViewDialog *form;
+    EventStorage *storage;
+};
+
+#endif
