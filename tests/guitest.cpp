@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace GuiTest {
 
@@ -95,13 +96,18 @@ void ModalScript::poll()
     if (steps.isEmpty() || !problem.isEmpty())
         return;
     QWidget *screen = QApplication::activeModalWidget();
-    if (screen && screen->isVisible() && screen->inherits(steps.first().className)) {
+    // A screen that a running action still acts on (say, while it waits for
+    // a condition) is not ready for the next step.
+    if (screen && screen->isVisible() && screen->windowHandle() && screen->windowHandle()->isExposed()
+        && screen->inherits(steps.first().className) && !actedOn.contains(screen)) {
         const Step step = steps.takeFirst();
         sinceLastStep.restart();
         // Scheduled before acting: the action may block in a nested loop,
         // and the next step must run inside it.
         QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+        actedOn.append(screen);
         step.action(screen);
+        actedOn.removeLast();
         return;
     }
     if (sinceLastStep.elapsed() > StepTimeout) {
@@ -150,9 +156,16 @@ void clickItem(QListView *aView, int aRow)
     QTest::mouseClick(aView->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(aView, aRow));
 }
 
+// A widget sees a double tap as press, release, double click, release;
+// QTest::mouseDClick alone sends only the third.
 void doubleClickItem(QListView *aView, int aRow)
 {
-    QTest::mouseDClick(aView->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(aView, aRow));
+    const QPoint centre = itemCentre(aView, aRow);
+    QWidget *viewport = aView->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 QTableView *calendarView(QCalendarWidget *aCalendar)

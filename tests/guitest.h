@@ -53,6 +53,7 @@ private:
     void giveUp();
 
     QList<Step> steps;
+    QList<QWidget *> actedOn;
     QElapsedTimer sinceLastStep;
     QString problem;
 };

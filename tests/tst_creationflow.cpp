@@ -1,0 +1,368 @@
+#include "adddialog.h"
+#include "choosedatesdialog.h"
+#include "createeventdialog.h"
+#include "event.h"
+#include "eventmodel.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "guitest.h"
+
+using GuiTest::child;
+using GuiTest::ModalScript;
+
+namespace {
+
+const QDateTime Now(QDate(2031, 5, 14), QTime(10, 30));
+const QDate Today = Now.date();
+
+QListView *typeList(QWidget *aPicker)
+{
+    return child<QListView>(aPicker, "listView");
+}
+
+QCalendarWidget *calendar(QWidget *aDatePicker)
+{
+    return child<QCalendarWidget>(aDatePicker, "calendarWidget");
+}
+
+// An editor on a type's name would be a line edit inside the list.
+bool editingAName(QListView *aList)
+{
+    return !aList->findChildren<QLineEdit *>().isEmpty();
+}
+
+QString shownDate(QWidget *aEditor)
+{
+    return child<QLabel>(aEditor, "dateLabel")->text();
+}
+
+void doubleClickType(QWidget *aPicker, int aRow)
+{
+    GuiTest::doubleClickItem(typeList(aPicker), aRow);
+}
+
+void clickDay(QWidget *aDatePicker, QDate aDate)
+{
+    GuiTest::clickDay(calendar(aDatePicker), aDate);
+}
+
+// The catalogue as the main window fills it, and a new event for it.
+struct Chain
+{
+    Chain()
+        : catalogue(nullptr)
+    {
+        catalogue.addEvent(QIcon(":appdata/crane.jpg"), "Heavy lifting");
+        catalogue.addEvent(QIcon(":appdata/pouring.jpg"), "Concrete pouring");
+        picker.reset(new AddDialog(&catalogue, &event, nullptr));
+    }
+
+    // Runs the picker with the script's steps and says whether they all ran.
+    int run(ModalScript &aScript)
+    {
+        aScript.start();
+        const int result = picker->exec();
+        if (!aScript.finished())
+            qWarning("%s", qPrintable(aScript.failure()));
+        return result;
+    }
+
+    QModelIndex type(int aRow) { return catalogue.model()->index(aRow, 0); }
+
+    GuiTest::PinnedClock clock{Now};
+    EventModel catalogue;
+    Event event;
+    std::unique_ptr<AddDialog> picker;
+};
+
+}
+
+class TestCreationFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pickerShowsTheCatalogue();
+    void acceptTravelsUpTheChain();
+    void backOnPickerRejects();
+    void backReturnsOneScreen_data();
+    void backReturnsOneScreen();
+    void secondDatePickerReplacesType();
+    void pastDayOpensNothing_data();
+    void pastDayOpensNothing();
+    void secondEditorShowsSecondDay();
+    void noSingleTapOrKeyOpensAnything_data();
+    void noSingleTapOrKeyOpensAnything();
+    void doubleTapStartsNoEditing();
+    void refusesTheDayThatEndedWhileOpen();
+};
+
+void TestCreationFlow::pickerShowsTheCatalogue()
+{
+    Chain chain;
+    AddDialog *picker = chain.picker.get();
+    QCOMPARE(picker->windowTitle(), QString("Add"));
+    QCOMPARE(picker->size(), QSize(400, 300));
+    QCOMPARE(child<QLabel>(picker, "titleLabel")->text(), QString("Add Event"));
+    QListView *list = typeList(picker);
+    QCOMPARE(list->model(), chain.catalogue.model());
+    QCOMPARE(list->viewMode(), QListView::IconMode);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(chain.type(0).data().toString(), QString("Heavy lifting"));
+    QCOMPARE(chain.type(1).data().toString(), QString("Concrete pouring"));
+
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    // In icon mode the two types stand side by side, "Heavy lifting" first.
+    list->doItemsLayout();
+    const QRect first = list->visualRect(chain.type(0));
+    const QRect second = list->visualRect(chain.type(1));
+    QCOMPARE(first.top(), second.top());
+    QVERIFY(first.right() < second.left());
+
+    auto *back = child<QPushButton>(picker, "backButton");
+    QCOMPARE(back->text(), QString("Back"));
+    QCOMPARE(back->iconSize(), QSize(64, 64));
+    QCOMPARE(back->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32),
+             QImage(":/appdata/back.jpg").convertToFormat(QImage::Format_RGB32));
+    // Back stands at the right end of the top row.
+    QVERIFY(back->geometry().right() > picker->width() - 30);
+    QVERIFY(back->geometry().bottom() < child<QLabel>(picker, "titleLabel")->geometry().top());
+}
+
+void TestCreationFlow::acceptTravelsUpTheChain()
+{
+    Chain chain;
+    const QDate day = Today.addDays(3);
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 1); })
+        .when("ChooseDatesDialog", [day](QWidget *datePicker) { clickDay(datePicker, day); })
+        .when("CreateEventDialog", [](QWidget *editor) {
+            QTest::keyClick(child<QSlider>(editor, "startTimeSlider"), Qt::Key_PageDown);
+            QTest::keyClick(child<QSlider>(editor, "endTimeSlider"), Qt::Key_Right);
+            GuiTest::clickButton(editor, "acceptButton");
+        });
+    QCOMPARE(chain.run(script), int(QDialog::Accepted));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.event.eventType(), chain.type(1));
+    QCOMPARE(chain.event.date(), day);
+    QCOMPARE(chain.event.startTime(), 2);
+    QCOMPARE(chain.event.endTime(), 13);
+}
+
+void TestCreationFlow::backOnPickerRejects()
+{
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    QCOMPARE(chain.run(script), int(QDialog::Rejected));
+    QVERIFY(script.finished());
+    QVERIFY(!chain.event.eventType().isValid());
+    QVERIFY(chain.event.date().isNull());
+}
+
+void TestCreationFlow::backReturnsOneScreen_data()
+{
+    QTest::addColumn<bool>("fromEditor");
+    QTest::newRow("from the time editor") << true;
+    QTest::newRow("from the date picker") << false;
+}
+
+// Back returns to the screen before, which is still open, with the event
+// as it was filled so far.
+void TestCreationFlow::backReturnsOneScreen()
+{
+    QFETCH(bool, fromEditor);
+    Chain chain;
+    const QDate day = Today.addDays(1);
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); });
+    if (fromEditor) {
+        script.when("ChooseDatesDialog", [day](QWidget *datePicker) { clickDay(datePicker, day); })
+            .when("CreateEventDialog", [](QWidget *editor) {
+                QTest::keyClick(child<QSlider>(editor, "endTimeSlider"), Qt::Key_End);
+                GuiTest::clickButton(editor, "backButton");
+            });
+    }
+    script.when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
+        .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    chain.event.setTime(5, 6);
+    QCOMPARE(chain.run(script), int(QDialog::Rejected));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.event.eventType(), chain.type(0));
+    QCOMPARE(chain.event.date(), fromEditor ? day : QDate());
+    QCOMPARE(chain.event.startTime(), 5);
+    QCOMPARE(chain.event.endTime(), 6);
+}
+
+void TestCreationFlow::secondDatePickerReplacesType()
+{
+    Chain chain;
+    QPointer<QWidget> firstDatePicker;
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            firstDatePicker = datePicker;
+            GuiTest::clickButton(datePicker, "backButton");
+        })
+        .when("AddDialog", [&](QWidget *picker) {
+            QCOMPARE(chain.event.eventType(), chain.type(0));
+            doubleClickType(picker, 1);
+        })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            QVERIFY(datePicker != firstDatePicker);
+            QCOMPARE(chain.event.eventType(), chain.type(1));
+            clickDay(datePicker, Today);
+        })
+        .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "acceptButton"); });
+    QCOMPARE(chain.run(script), int(QDialog::Accepted));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.event.eventType(), chain.type(1));
+    QCOMPARE(chain.event.date(), Today);
+    QTRY_VERIFY(firstDatePicker.isNull());
+}
+
+void TestCreationFlow::pastDayOpensNothing_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("yesterday") << Today.addDays(-1);
+    QTest::newRow("a day of an earlier month") << QDate(2031, 3, 28);
+    QTest::newRow("a year ago") << Today.addYears(-1);
+}
+
+// A refused day shows nothing; the day is still written into the event and
+// the calendar stays usable for a day that is accepted.
+void TestCreationFlow::pastDayOpensNothing()
+{
+    QFETCH(QDate, day);
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            clickDay(datePicker, day);
+            QCOMPARE(QApplication::activeModalWidget(), datePicker);
+            QVERIFY(datePicker->findChildren<CreateEventDialog *>().isEmpty());
+            QCOMPARE(chain.event.date(), day);
+            clickDay(datePicker, Today);
+        })
+        .when("CreateEventDialog", [](QWidget *editor) {
+            QCOMPARE(shownDate(editor), QString("14.5.2031"));
+            GuiTest::clickButton(editor, "acceptButton");
+        });
+    QCOMPARE(chain.run(script), int(QDialog::Accepted));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.event.date(), Today);
+}
+
+void TestCreationFlow::secondEditorShowsSecondDay()
+{
+    Chain chain;
+    QPointer<QWidget> firstEditor;
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
+        .when("ChooseDatesDialog", [](QWidget *datePicker) { clickDay(datePicker, QDate(2031, 6, 2)); })
+        .when("CreateEventDialog", [&](QWidget *editor) {
+            firstEditor = editor;
+            QCOMPARE(shownDate(editor), QString("2.6.2031"));
+            GuiTest::clickButton(editor, "backButton");
+        })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            QTRY_VERIFY(firstEditor.isNull());
+            clickDay(datePicker, QDate(2031, 5, 20));
+        })
+        .when("CreateEventDialog", [&](QWidget *editor) {
+            QCOMPARE(shownDate(editor), QString("20.5.2031"));
+            GuiTest::clickButton(editor, "acceptButton");
+        });
+    QCOMPARE(chain.run(script), int(QDialog::Accepted));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.event.date(), QDate(2031, 5, 20));
+}
+
+void TestCreationFlow::noSingleTapOrKeyOpensAnything_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Right") << int(Qt::Key_Right);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("F2") << int(Qt::Key_F2);
+}
+
+// A tap only selects, never two types at once; keys on a selected type
+// neither open the date picker nor start editing its name.
+void TestCreationFlow::noSingleTapOrKeyOpensAnything()
+{
+    QFETCH(int, key);
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [&](QWidget *picker) {
+        QListView *list = typeList(picker);
+        GuiTest::clickItem(list, 0);
+        QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{chain.type(0)});
+        GuiTest::clickItem(list, 1);
+        QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{chain.type(1)});
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(QApplication::activeModalWidget(), picker);
+        QVERIFY(picker->findChildren<ChooseDatesDialog *>().isEmpty());
+        QVERIFY(!editingAName(list));
+        QVERIFY(!chain.event.eventType().isValid());
+        GuiTest::clickButton(picker, "backButton");
+    });
+    QCOMPARE(chain.run(script), int(QDialog::Rejected));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.catalogue.model()->item(1)->text(), QString("Concrete pouring"));
+}
+
+void TestCreationFlow::doubleTapStartsNoEditing()
+{
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            QListView *list = typeList(chain.picker.get());
+            QVERIFY(!editingAName(list));
+            GuiTest::clickButton(datePicker, "backButton");
+        })
+        .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    QCOMPARE(chain.run(script), int(QDialog::Rejected));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.catalogue.model()->item(0)->text(), QString("Heavy lifting"));
+}
+
+// The test against today is made at the tap: a date picker left open over
+// midnight refuses the day that has just ended.
+void TestCreationFlow::refusesTheDayThatEndedWhileOpen()
+{
+    Chain chain;
+    chain.clock.moveTo(QDateTime(Today, QTime(23, 59, 50)));
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            chain.clock.moveTo(QDateTime(Today.addDays(1), QTime(0, 0, 5)));
+            clickDay(datePicker, Today);
+            QCOMPARE(QApplication::activeModalWidget(), datePicker);
+            clickDay(datePicker, Today.addDays(1));
+        })
+        .when("CreateEventDialog", [](QWidget *editor) {
+            QCOMPARE(shownDate(editor), QString("15.5.2031"));
+            GuiTest::clickButton(editor, "acceptButton");
+        });
+    QCOMPARE(chain.run(script), int(QDialog::Accepted));
+    QVERIFY(script.finished());
+    QCOMPARE(chain.event.date(), Today.addDays(1));
+}
+
+QTEST_MAIN(TestCreationFlow)
+#include "tst_creationflow.moc"
