@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -26,6 +28,7 @@ private slots:
     void buttons();
     void headingFont();
     void todayPanelStartsEmpty();
+    void catalogueHoldsTwoTypes();
     void quitEndsEventLoopWithZero();
 };
 
@@ -136,6 +139,34 @@ void TestMainWindow::todayPanelStartsEmpty()
     for (const QLabel *label : window.findChildren<QLabel *>())
         texts << label->text();
     QCOMPARE(texts, QStringList{"Today"});
+}
+
+// The catalogue is seen where a person sees it: in the event-type picker.
+void TestMainWindow::catalogueHoldsTwoTypes()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList names;
+    QList<QImage> pictures;
+    GuiTest::ModalScript script;
+    script.when("AddDialog", [&](QWidget *picker) {
+        QAbstractItemModel *types = child<QListView>(picker, "listView")->model();
+        for (int row = 0; row < types->rowCount(); ++row) {
+            names << types->index(row, 0).data(Qt::DisplayRole).toString();
+            const QIcon icon = types->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            pictures << icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        QCOMPARE(types->columnCount(), 1);
+        GuiTest::clickButton(picker, "backButton");
+    });
+    script.start();
+    QTest::mouseClick(child<QPushButton>(&window, "addButton"), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    QCOMPARE(names, (QStringList{"Heavy lifting", "Concrete pouring"}));
+    QCOMPARE(pictures.size(), 2);
+    QCOMPARE(pictures.at(0), QImage(":/appdata/crane.jpg").convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(pictures.at(1), QImage(":/appdata/pouring.jpg").convertToFormat(QImage::Format_RGB32));
 }
 
 void TestMainWindow::quitEndsEventLoopWithZero()

@@ -1,0 +1,302 @@
+#include "event.h"
+#include "eventmodel.h"
+#include "eventstorage.h"
+#include "showinfodialog.h"
+#include "viewdialog.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "guitest.h"
+
+using GuiTest::child;
+using GuiTest::ModalScript;
+
+namespace {
+
+const QDate Monday(2031, 5, 12);
+const QDate Thursday(2031, 5, 15);
+const QDate LastYear(2030, 2, 3);
+const QDate NextMonth(2031, 6, 30);
+
+// A storage with two events on Monday, one the Thursday after, one a year
+// before and one in the month after.
+struct Stored
+{
+    Stored()
+        : catalogue(nullptr)
+    {
+        catalogue.addEvent(QIcon(), "Heavy lifting");
+        catalogue.addEvent(QIcon(), "Concrete pouring");
+        add(Monday, 8, 12, 0);
+        add(Thursday, 9, 10, 1);
+        add(Monday, 13, 17, 1);
+        add(LastYear, 6, 7, 0);
+        add(NextMonth, 0, 24, 1);
+    }
+
+    void add(QDate aDate, int aStart, int aEnd, int aTypeRow)
+    {
+        auto event = std::make_unique<Event>();
+        event->setDate(aDate);
+        event->setTime(aStart, aEnd);
+        event->setEventType(catalogue.model()->index(aTypeRow, 0));
+        storage.addEvent(event.get());
+        owned.push_back(std::move(event));
+    }
+
+    EventModel catalogue;
+    std::vector<std::unique_ptr<Event>> owned;
+    EventStorage storage;
+};
+
+QCalendarWidget *calendar(QWidget *aScreen)
+{
+    return child<QCalendarWidget>(aScreen, "calendarWidget");
+}
+
+// The colour a person sees on a day's cell, away from its number.
+QColor groundOf(QCalendarWidget *aCalendar, QDate aDate)
+{
+    GuiTest::showMonthOf(aCalendar, aDate);
+    const QRect cell = GuiTest::dayCell(aCalendar, aDate);
+    if (!cell.isValid())
+        return QColor();
+    const QImage shown = GuiTest::calendarView(aCalendar)->viewport()->grab().toImage();
+    return shown.pixelColor(cell.topLeft() + QPoint(2, 2));
+}
+
+bool opensNothing(QWidget *aScreen)
+{
+    return QApplication::activeModalWidget() == aScreen && aScreen->findChildren<ShowInfoDialog *>().isEmpty();
+}
+
+QString detailsText(QWidget *aDetails)
+{
+    return child<QLabel>(aDetails, "day")->text() + "|" + child<QLabel>(aDetails, "dateLabel")->text();
+}
+
+}
+
+class TestViewDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formAsDesigned();
+    void backShowsCompiledPicture_data();
+    void backShowsCompiledPicture();
+    void marksDaysWithEvents_data();
+    void marksDaysWithEvents();
+    void emptyStorageMarksNothingAndOpensNothing();
+    void tapOnMarkedDayListsItsEvents();
+    void sameDayTwiceBuildsDetailsAnew();
+    void unmarkedDayOpensNothing();
+    void keysMoveSelectionButOpenNothing();
+};
+
+void TestViewDialog::formAsDesigned()
+{
+    EventStorage storage;
+    ViewDialog view(&storage, nullptr);
+    QCOMPARE(view.objectName(), QString("ViewDialog"));
+    QCOMPARE(view.windowTitle(), QString("Dialog"));
+    QCOMPARE(view.size(), QSize(400, 300));
+    auto *back = child<QPushButton>(&view, "backButton");
+    QCOMPARE(back->text(), QString("Back"));
+    QCOMPARE(back->iconSize(), QSize(64, 64));
+    QVERIFY(back->isEnabled());
+    QVERIFY(back->hasMouseTracking());
+    QVERIFY(!back->autoFillBackground());
+    QVERIFY(back->autoDefault());
+    QVERIFY(!back->isDefault());
+    QVERIFY(!back->isFlat());
+    QCOMPARE(calendar(&view)->selectionMode(), QCalendarWidget::SingleSelection);
+}
+
+void TestViewDialog::backShowsCompiledPicture_data()
+{
+    QTest::addColumn<QByteArray>("planted");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("garbage") << QByteArray("\xFF\xD8 this is no picture at all \x00\x01", 34);
+}
+
+// The form names a plain file beside the working directory; whatever lies
+// there, the button shows the compiled-in back picture.
+void TestViewDialog::backShowsCompiledPicture()
+{
+    QFETCH(QByteArray, planted);
+    QTemporaryDir root;
+    QDir folder(root.path());
+    QVERIFY(folder.mkpath("run"));
+    if (!planted.isNull()) {
+        QVERIFY(folder.mkpath("appdata"));
+        QFile file(folder.filePath("appdata/back.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(planted);
+    }
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.filePath("run")));
+    QImage shown;
+    QList<QSize> sizes;
+    {
+        EventStorage storage;
+        ViewDialog view(&storage, nullptr);
+        const QIcon icon = child<QPushButton>(&view, "backButton")->icon();
+        sizes = icon.availableSizes();
+        shown = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QDir::setCurrent(previous);
+    QCOMPARE(sizes, QList<QSize>{QSize(64, 64)});
+    QCOMPARE(shown, QImage(":/appdata/back.jpg").convertToFormat(QImage::Format_RGB32));
+}
+
+void TestViewDialog::marksDaysWithEvents_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("two events") << Monday << true;
+    QTest::newRow("one event") << Thursday << true;
+    QTest::newRow("between them") << Monday.addDays(1) << false;
+    QTest::newRow("a past day") << LastYear << true;
+    QTest::newRow("another month") << NextMonth << true;
+    QTest::newRow("unmarked in another month") << NextMonth.addDays(-1) << false;
+}
+
+void TestViewDialog::marksDaysWithEvents()
+{
+    QFETCH(QDate, day);
+    QFETCH(bool, marked);
+    Stored stored;
+    ViewDialog view(&stored.storage, nullptr);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QColor ground = groundOf(calendar(&view), day);
+    QVERIFY(ground.isValid());
+    if (marked)
+        QCOMPARE(ground, QColor(Qt::green));
+    else
+        QVERIFY2(ground.green() < 250 || ground.red() > 200, qPrintable(ground.name()));
+}
+
+void TestViewDialog::emptyStorageMarksNothingAndOpensNothing()
+{
+    EventStorage storage;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *view) {
+        for (const QDate day : {Monday, Thursday, LastYear}) {
+            GuiTest::clickDay(calendar(view), day);
+            QVERIFY(opensNothing(view));
+            QVERIFY(groundOf(calendar(view), day) != QColor(Qt::green));
+        }
+        GuiTest::clickButton(view, "backButton");
+    });
+    ViewDialog view(&storage, nullptr);
+    script.start();
+    QCOMPARE(view.exec(), int(QDialog::Rejected));
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+}
+
+void TestViewDialog::tapOnMarkedDayListsItsEvents()
+{
+    Stored stored;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Monday); })
+        .when("ShowInfoDialog", [](QWidget *details) {
+            QCOMPARE(detailsText(details), QString("12.5.2031|8-12  Heavy lifting\n13-17  Concrete pouring\n"));
+            GuiTest::clickButton(details, "backButton");
+        })
+        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), LastYear); })
+        .when("ShowInfoDialog", [](QWidget *details) {
+            QCOMPARE(detailsText(details), QString("3.2.2030|6-7  Heavy lifting\n"));
+            GuiTest::clickButton(details, "backButton");
+        })
+        .when("ViewDialog", [](QWidget *view) { GuiTest::clickButton(view, "backButton"); });
+    ViewDialog view(&stored.storage, nullptr);
+    script.start();
+    QCOMPARE(view.exec(), int(QDialog::Rejected));
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+}
+
+void TestViewDialog::sameDayTwiceBuildsDetailsAnew()
+{
+    Stored stored;
+    QPointer<QWidget> first;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Thursday); })
+        .when("ShowInfoDialog", [&](QWidget *details) {
+            first = details;
+            GuiTest::clickButton(details, "backButton");
+        })
+        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Thursday); })
+        .when("ShowInfoDialog", [&](QWidget *details) {
+            QVERIFY(details != first);
+            QCOMPARE(detailsText(details), QString("15.5.2031|9-10  Concrete pouring\n"));
+            GuiTest::clickButton(details, "backButton");
+        })
+        .when("ViewDialog", [&](QWidget *view) {
+            QTRY_VERIFY(first.isNull());
+            GuiTest::clickButton(view, "backButton");
+        });
+    ViewDialog view(&stored.storage, nullptr);
+    script.start();
+    view.exec();
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+}
+
+void TestViewDialog::unmarkedDayOpensNothing()
+{
+    Stored stored;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *view) {
+        for (const QDate day : {Monday.addDays(1), NextMonth.addDays(-1), QDate(2031, 1, 1)}) {
+            GuiTest::clickDay(calendar(view), day);
+            QVERIFY(opensNothing(view));
+        }
+        GuiTest::clickButton(view, "backButton");
+    });
+    ViewDialog view(&stored.storage, nullptr);
+    script.start();
+    view.exec();
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+}
+
+// Moving the selection onto a marked day with the keys opens nothing: only
+// a tap on a day does.
+void TestViewDialog::keysMoveSelectionButOpenNothing()
+{
+    Stored stored;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *view) {
+        QCalendarWidget *month = calendar(view);
+        GuiTest::clickDay(month, Monday.addDays(1));
+        QVERIFY(opensNothing(view));
+        QTableView *grid = GuiTest::calendarView(month);
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(month->selectedDate(), Monday);
+        QVERIFY(opensNothing(view));
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(month->selectedDate(), Thursday);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(opensNothing(view));
+        GuiTest::clickButton(view, "backButton");
+    });
+    ViewDialog view(&stored.storage, nullptr);
+    script.start();
+    view.exec();
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+}
+
+QTEST_MAIN(TestViewDialog)
+#include "tst_viewdialog.moc"
