@@ -16,11 +16,14 @@ echo "There is no display here, so Site Scheduler runs on a virtual X display sh
 install_packages xvfb x11vnc xauth
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
     # The VNC server has no password, so it listens on the loopback address alone.
-    port=$(x11vnc -display "$DISPLAY" -localhost -noipv6 -nopw -forever -quiet -bg \
-        -autoport 5900 -o /dev/null 2>/dev/null | sed -n "s/^PORT=//p")
-    echo "Connect a VNC viewer to 127.0.0.1:${port:-5900} (this machine only)."
+    log=$(mktemp)
+    x11vnc -display "$DISPLAY" -localhost -noipv6 -nopw -forever -autoport 5900 >"$log" 2>&1 &
+    vnc=$!
+    trap "kill $vnc 2>/dev/null; rm -f $log" EXIT
+    for _ in $(seq 100); do
+        grep -q "^PORT=" "$log" && break
+        sleep 0.1
+    done
+    echo "Connect a VNC viewer to 127.0.0.1:$(sed -n "s/^PORT=//p" "$log") (this machine only)."
     "$0" "$@"
-    status=$?
-    pkill -f "x11vnc -display $DISPLAY " || true
-    exit $status
 ' "$program" "$@"
