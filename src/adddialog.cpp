@@ -19,7 +19,6 @@ AddDialog::AddDialog(MEventModel *aCatalogue, MEvent *aEvent, QWidget *parent)
     form->listView->setViewMode(QListView::IconMode);
     connect(form->listView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(addEventType(QModelIndex)));
     connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
-    Picture::registerExternalBundle();
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
 }
 

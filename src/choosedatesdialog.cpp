@@ -12,7 +12,6 @@ ChooseDatesDialog::ChooseDatesDialog(MEvent *aEvent, QWidget *parent)
     form->setupUi(this);
     connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
     connect(form->calendarWidget, SIGNAL(clicked(QDate)), this, SLOT(goToCreateEventDialog(QDate)));
-    Picture::registerExternalBundle();
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
 }
 

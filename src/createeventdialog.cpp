@@ -31,7 +31,6 @@ CreateEventDialog::CreateEventDialog(MEvent *aEvent, QWidget *parent)
     form->setupUi(this);
     form->eventTypeLabel->setText(event->eventType().data(Qt::DisplayRole).toString());
     connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
-    Picture::registerExternalBundle();
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
     connect(form->acceptButton, SIGNAL(clicked()), this, SLOT(saveTimes()));
     form->acceptButton->setIcon(Picture::icon(":appdata/accept.jpg"));

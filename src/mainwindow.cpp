@@ -19,7 +19,6 @@ MainWindow::MainWindow(QWidget *parent)
     connect(form->viewButton, SIGNAL(clicked()), this, SLOT(viewButtonClicked()));
 
     catalogue = new EventModel(nullptr);
-    Picture::registerExternalBundle();
     catalogue->addEvent(Picture::icon(":appdata/crane.jpg"), "Heavy lifting");
     catalogue->addEvent(Picture::icon(":appdata/pouring.jpg"), "Concrete pouring");
 

@@ -1,6 +1,5 @@
 #include "picture.h"
 
-#include <QResource>
 #include <QSize>
 #include <QString>
 
@@ -11,11 +10,6 @@ QIcon icon(const QString &aPath)
     QIcon result;
     result.addFile(aPath, QSize(), QIcon::Normal, QIcon::Off);
     return result;
-}
-
-void registerExternalBundle()
-{
-    QResource::registerResource(QStringLiteral("appdata/pictures.qrc"), QString());
 }
 
 }

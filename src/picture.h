@@ -6,14 +6,13 @@
 class QString;
 
 // How every screen loads its pictures, so that all of them load the same way.
+// The pictures come from the bundle compiled into the program alone: a
+// resource file in the working directory is never registered, since a
+// damaged one crashes or hangs the toolkit's resource lookup.
 namespace Picture {
 
 // An icon holding the one picture at aPath, loaded when first drawn.
 QIcon icon(const QString &aPath);
-
-// Offers the picture bundle of the working directory to the resource
-// system; what it finds never replaces the compiled-in pictures.
-void registerExternalBundle();
 
 }
 

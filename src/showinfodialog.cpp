@@ -9,7 +9,6 @@ ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent)
     : QDialog(parent), form(new Ui_ShowInfoDialog)
 {
     form->setupUi(this);
-    Picture::registerExternalBundle();
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
     connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
 

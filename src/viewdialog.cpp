@@ -13,7 +13,6 @@ ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent)
 {
     form->setupUi(this);
     connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
-    Picture::registerExternalBundle();
     // The form names a file beside the working directory, which need not
     // exist; the button always shows the compiled-in picture.
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));

@@ -1,5 +1,13 @@
+#include "adddialog.h"
+#include "choosedatesdialog.h"
+#include "createeventdialog.h"
+#include "event.h"
+#include "eventmodel.h"
+#include "eventstorage.h"
 #include "mainwindow.h"
 #include "picture.h"
+#include "showinfodialog.h"
+#include "viewdialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,16 +195,21 @@ void TestPictures::loadsFromAnyWorkingDirectory()
 
 void TestPictures::plantedBundleChangesNoPicture_data()
 {
-    QTest::addColumn<bool>("compiled");
-    QTest::newRow("text resource list") << false;
-    QTest::newRow("compiled bundle, other pixels") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text resource list") << "text";
+    QTest::newRow("compiled bundle, other pixels") << "compiled";
+    QTest::newRow("compiled bundle, tree overwritten") << "tree 7F";
+    QTest::newRow("compiled bundle, looping tree") << "tree FF";
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("empty") << "empty";
 }
 
 // A bundle left in the working directory, with the pictures' names but
-// other pixels, must not change what any button shows.
+// other pixels, whole or damaged, changes no picture of any screen and is
+// never registered: a damaged one would crash or hang the resource lookup.
 void TestPictures::plantedBundleChangesNoPicture()
 {
-    QFETCH(bool, compiled);
+    QFETCH(QString, kind);
     QTemporaryDir planted;
     QDir folder(planted.path());
     QVERIFY(folder.mkdir("appdata"));
@@ -204,24 +217,35 @@ void TestPictures::plantedBundleChangesNoPicture()
     QImage magenta(64, 64, QImage::Format_RGB32);
     magenta.fill(Qt::magenta);
     QString list = "<RCC><qresource prefix=\"/appdata\">";
-    for (const QString &name : AllPictures) {
-        QVERIFY(magenta.save(folder.filePath("source/" + name), name.endsWith("bmp") ? "BMP" : "JPEG"));
+    for (const QString &name : AllPictures + QStringList{"planted.png"}) {
+        QVERIFY(magenta.save(folder.filePath("source/" + name)));
         list += "<file>" + name + "</file>";
     }
     list += "</qresource></RCC>\n";
-    const QString listPath = folder.filePath(compiled ? "source/pictures.qrc" : "appdata/pictures.qrc");
-    QFile listFile(listPath);
+    const QString bundlePath = folder.filePath("appdata/pictures.qrc");
+    QFile listFile(folder.filePath("source/pictures.qrc"));
     QVERIFY(listFile.open(QIODevice::WriteOnly));
     listFile.write(list.toUtf8());
     listFile.close();
-    if (compiled) {
-        const int rcc = QProcess::execute(RCC_PATH, {"--binary", listPath, "-o", folder.filePath("appdata/pictures.qrc")});
-        QCOMPARE(rcc, 0);
-        // The planted file is a real bundle: registered on its own, it would serve magenta.
-        QResource::registerResource(folder.filePath("appdata/pictures.qrc"), "/planted");
-        QCOMPARE(loaded(":/planted/appdata/add2.bmp").pixelColor(32, 32), QColor(Qt::magenta));
-        QResource::unregisterResource(folder.filePath("appdata/pictures.qrc"), "/planted");
-    }
+    QCOMPARE(QProcess::execute(RCC_PATH, {"--binary", listFile.fileName(), "-o", bundlePath}), 0);
+
+    QFile bundle(bundlePath);
+    QVERIFY(bundle.open(QIODevice::ReadWrite));
+    QByteArray bytes = bundle.readAll();
+    const int tree = int(qFromBigEndian<quint32>(bytes.constData() + 8));
+    if (kind == "text")
+        bytes = list.toUtf8();
+    else if (kind == "tree 7F")
+        bytes.replace(tree + 14, 14 * 8, QByteArray(14 * 8, '\x7F'));
+    else if (kind == "tree FF")
+        bytes.replace(tree, 14 * 3, QByteArray(14 * 3, '\xFF'));
+    else if (kind == "garbage")
+        bytes = QByteArray("qres") + QByteArray(4096, '\x5A');
+    else if (kind == "empty")
+        bytes.clear();
+    bundle.resize(0);
+    bundle.write(bytes);
+    bundle.close();
 
     QMap<QString, QImage> before;
     for (const QString &name : AllPictures)
@@ -233,13 +257,28 @@ void TestPictures::plantedBundleChangesNoPicture()
     {
         MainWindow window;
         problems = mainWindowButtons(window);
+        EventModel catalogue(nullptr);
+        Event event;
+        EventStorage storage;
+        const QList<std::pair<QWidget *, QString>> backButtons{
+            {new AddDialog(&catalogue, &event, &window), "back.jpg"},
+            {new ChooseDatesDialog(&event, &window), "back.jpg"},
+            {new CreateEventDialog(&event, &window), "back.jpg"},
+            {new ViewDialog(&storage, &window), "back.jpg"},
+            {new ShowInfoDialog({}, &window), "back.jpg"}};
+        for (const auto &[screen, picture] : backButtons) {
+            const QIcon icon = screen->findChild<QPushButton *>("backButton")->icon();
+            if (shown(icon) != before.value(picture))
+                problems += QStringLiteral("%1 shows another back picture; ").arg(screen->metaObject()->className());
+        }
         for (const QString &name : AllPictures) {
             if (loaded(":/appdata/" + name) != before.value(name) || loaded(":appdata/" + name) != before.value(name))
                 problems += name + " changed; ";
         }
+        if (QFile::exists(":/appdata/planted.png"))
+            problems += "the planted bundle was registered; ";
     }
     QDir::setCurrent(previous);
-    QResource::unregisterResource("appdata/pictures.qrc", QString());
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
