@@ -127,7 +127,8 @@ void TestViewDialog::backShowsCompiledPicture_data()
     QTest::addColumn<QByteArray>("planted");
     QTest::newRow("no file") << QByteArray();
     QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("garbage") << QByteArray("\xFF\xD8 this is no picture at all \x00\x01", 34);
+    static const char garbage[] = "\xFF\xD8 this is no picture at all \x00\x01";
+    QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1);
 }
 
 // The form names a plain file beside the working directory; whatever lies
