@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -181,8 +182,20 @@ QRect dayCell(QCalendarWidget *aCalendar, QDate aDate)
 
 void showMonthOf(QCalendarWidget *aCalendar, QDate aDate)
 {
+    // A year being typed in the navigation bar is finished first by moving
+    // on with Tab: Enter there would also press the dialog's default button.
+    QSpinBox *yearEdit = aCalendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    if (yearEdit->isVisible())
+        QTest::keyClick(yearEdit, Qt::Key_Tab);
     const int wanted = aDate.year() * 12 + aDate.month();
-    for (int guard = 0; guard < 1200; ++guard) {
+    // Years away, a person types the year rather than paging month by month.
+    if (qAbs(aCalendar->yearShown() * 12 + aCalendar->monthShown() - wanted) > 24) {
+        QTest::mouseClick(aCalendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton")), Qt::LeftButton);
+        QTest::keyClick(yearEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(yearEdit, QString::number(aDate.year()));
+        QTest::keyClick(yearEdit, Qt::Key_Tab);
+    }
+    for (int guard = 0; guard < 30; ++guard) {
         const int shown = aCalendar->yearShown() * 12 + aCalendar->monthShown();
         if (shown == wanted)
             return;
