@@ -152,6 +152,7 @@ private slots:
     void viewMarksAndListsAcceptedEvents();
     void dayDetailsWorkedExample();
     void newDayClearsYesterdaysRows();
+    void wholeSessionEndsWithQuit();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -323,6 +324,16 @@ void TestSystem::newDayClearsYesterdaysRows()
     QVERIFY(add(*window, {0, Today.addDays(1), 9, 12}));
     QCOMPARE(panel(*window), (QStringList{"Heavy lifting | Time: 6 - 9", "Concrete pouring | Time: 8 - 10",
                                           "Heavy lifting | Time: 9 - 12"}));
+}
+
+// Start, one event, its day's details, Quit: the session the memory checks run.
+void TestSystem::wholeSessionEndsWithQuit()
+{
+    QVERIFY(add(*window, {1, Today.addDays(4), 7, 9}));
+    QCOMPARE(view(*window, {Today.addDays(4)}), QStringList{"18.5.2031|7-9  Concrete pouring\n"});
+    QTimer::singleShot(0, window.get(), [this] { pressButton(*window, "exitButton"); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestSystem)
