@@ -13,7 +13,7 @@ class ChooseDatesDialog : public QDialog
     Q_OBJECT
 
 public:
-    ChooseDatesDialog(MEvent *aEvent, QWidget *parent = nullptr);
+    explicit ChooseDatesDialog(MEvent *aEvent, QWidget *parent = nullptr);
     ~ChooseDatesDialog() override;
 
 private slots:

@@ -14,7 +14,7 @@ class CreateEventDialog : public QDialog
     Q_OBJECT
 
 public:
-    CreateEventDialog(MEvent *aEvent, QWidget *parent = nullptr);
+    explicit CreateEventDialog(MEvent *aEvent, QWidget *parent = nullptr);
     ~CreateEventDialog() override;
 
     void printDate();

@@ -2,8 +2,7 @@
 
 // Nothing reads the hours before the time editor has set both; zero just
 // keeps them from being indeterminate.
-Event::Event()
-    : startHour(0), endHour(0)
+Event::Event() : startHour(0), endHour(0)
 {
 }
 

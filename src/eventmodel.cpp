@@ -2,8 +2,7 @@
 
 #include <QStandardItemModel>
 
-EventModel::EventModel(QStandardItemModel *aModel)
-    : itemModel(aModel ? aModel : new QStandardItemModel)
+EventModel::EventModel(QStandardItemModel *aModel) : itemModel(aModel ? aModel : new QStandardItemModel)
 {
 }
 

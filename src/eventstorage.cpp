@@ -2,6 +2,8 @@
 
 #include "event.h"
 
+#include <algorithm>
+
 EventStorage::EventStorage()
 {
 }
@@ -17,7 +19,7 @@ void EventStorage::addEvent(MEvent *aEvent)
 
 int EventStorage::size() const
 {
-    return events.size();
+    return static_cast<int>(events.size());
 }
 
 MEvent *EventStorage::eventAt(int aPosition)
@@ -27,11 +29,7 @@ MEvent *EventStorage::eventAt(int aPosition)
 
 bool EventStorage::dateHasEvent(QDate aDate)
 {
-    for (const MEvent *event : std::as_const(events)) {
-        if (event->date() == aDate)
-            return true;
-    }
-    return false;
+    return std::any_of(events.cbegin(), events.cend(), [aDate](const MEvent *event) { return event->date() == aDate; });
 }
 
 QList<MEvent *> EventStorage::dayEvents(QDate aDate)

@@ -7,5 +7,5 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     MainWindow window(nullptr);
     window.show();
-    return application.exec();
+    return QApplication::exec();
 }

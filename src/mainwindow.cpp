@@ -10,8 +10,7 @@
 
 #include <QFont>
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), form(new Ui_MainWindow)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainWindow)
 {
     form->setupUi(this);
     connect(form->exitButton, SIGNAL(clicked()), this, SLOT(close()));
@@ -83,9 +82,8 @@ void MainWindow::updateTodayPanel()
         QLabel *typeLabel = new QLabel(event->eventType().data().toString(), this);
         form->todayPanelLayout->addWidget(typeLabel, row, 0);
         typeLabel->show();
-        QLabel *timeLabel = new QLabel("Time: " + QString::number(event->startTime()) + " - "
-                                           + QString::number(event->endTime()),
-                                       this);
+        QLabel *timeLabel = new QLabel(
+            "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), this);
         form->todayPanelLayout->addWidget(timeLabel, row, 1);
     }
 }

@@ -5,8 +5,7 @@
 #include "event.h"
 #include "picture.h"
 
-ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent)
-    : QDialog(parent), form(new Ui_ShowInfoDialog)
+ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent) : QDialog(parent), form(new Ui_ShowInfoDialog)
 {
     form->setupUi(this);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));

@@ -13,7 +13,7 @@ class ShowInfoDialog : public QDialog
     Q_OBJECT
 
 public:
-    ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent = nullptr);
+    explicit ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent = nullptr);
     ~ShowInfoDialog() override;
 
 private:

@@ -14,7 +14,7 @@ class ViewDialog : public QDialog
     Q_OBJECT
 
 public:
-    ViewDialog(EventStorage *aStorage, QWidget *parent = nullptr);
+    explicit ViewDialog(EventStorage *aStorage, QWidget *parent = nullptr);
     ~ViewDialog() override;
 
     void fillCalendar(EventStorage *aStorage);

@@ -190,7 +190,8 @@ void showMonthOf(QCalendarWidget *aCalendar, QDate aDate)
     const int wanted = aDate.year() * 12 + aDate.month();
     // Years away, a person types the year rather than paging month by month.
     if (qAbs(aCalendar->yearShown() * 12 + aCalendar->monthShown() - wanted) > 24) {
-        QTest::mouseClick(aCalendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton")), Qt::LeftButton);
+        QTest::mouseClick(aCalendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton")),
+                          Qt::LeftButton);
         QTest::keyClick(yearEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(yearEdit, QString::number(aDate.year()));
         QTest::keyClick(yearEdit, Qt::Key_Tab);

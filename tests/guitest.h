@@ -14,7 +14,6 @@ class QListView;
 class QRect;
 class QTableView;
 
-
 // What every GUI test needs: a pinned clock, a way to act on modal screens
 // from inside their event loops, and clicks on list items and calendar days.
 namespace GuiTest {
@@ -58,8 +57,7 @@ private:
     QString problem;
 };
 
-template<class T>
-T *child(QWidget *aScreen, const char *aObjectName)
+template<class T> T *child(QWidget *aScreen, const char *aObjectName)
 {
     return aScreen->findChild<T *>(QString::fromLatin1(aObjectName));
 }

@@ -18,8 +18,7 @@ namespace {
 // An event as the date picker hands it over: with its type and its date.
 struct OpenEditor
 {
-    explicit OpenEditor(QDate aDate = QDate(2031, 5, 14), int aTypeRow = 0)
-        : catalogue(nullptr)
+    explicit OpenEditor(QDate aDate = QDate(2031, 5, 14), int aTypeRow = 0) : catalogue(nullptr)
     {
         catalogue.addEvent(QIcon(), "Heavy lifting");
         catalogue.addEvent(QIcon(), "Concrete pouring");
@@ -44,7 +43,7 @@ struct OpenEditor
 // u Page Up, d Page Down.
 void pressSliderKeys(QSlider *aSlider, const QString &aKeys)
 {
-    const QHash<QChar, Qt::Key> keys{{'h', Qt::Key_Home}, {'e', Qt::Key_End}, {'<', Qt::Key_Left},
+    const QHash<QChar, Qt::Key> keys{{'h', Qt::Key_Home},  {'e', Qt::Key_End},    {'<', Qt::Key_Left},
                                      {'>', Qt::Key_Right}, {'u', Qt::Key_PageUp}, {'d', Qt::Key_PageDown}};
     for (QChar key : aKeys)
         QTest::keyClick(aSlider, keys.value(key));
@@ -99,8 +98,9 @@ void TestCreateEventDialog::formAsDesigned()
     CreateEventDialog *editor = open.editor.get();
     QCOMPARE(editor->objectName(), QString("CreateEventDialog"));
     QCOMPARE(editor->windowTitle(), QString("Dialog"));
-    const QList<std::pair<const char *, const char *>> labels{
-        {"titleLabel", "Select time for your event"}, {"eventStartTypeLabel", "Start Time"}, {"endTimeLabel", "End Time"}};
+    const QList<std::pair<const char *, const char *>> labels{{"titleLabel", "Select time for your event"},
+                                                              {"eventStartTypeLabel", "Start Time"},
+                                                              {"endTimeLabel", "End Time"}};
     for (const auto &[name, text] : labels)
         QCOMPARE(open.label(name), QString(text));
     for (const char *name : {"acceptButton", "backButton"}) {
@@ -110,7 +110,11 @@ void TestCreateEventDialog::formAsDesigned()
     }
     QCOMPARE(child<QPushButton>(editor, "acceptButton")->text(), QString("Accept"));
     QCOMPARE(child<QPushButton>(editor, "backButton")->text(), QString("Back"));
-    QCOMPARE(child<QPushButton>(editor, "acceptButton")->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32),
+    QCOMPARE(child<QPushButton>(editor, "acceptButton")
+                 ->icon()
+                 .pixmap(64, 64)
+                 .toImage()
+                 .convertToFormat(QImage::Format_RGB32),
              QImage(":/appdata/accept.jpg").convertToFormat(QImage::Format_RGB32));
     for (const QString which : {"start", "end"}) {
         QCOMPARE(open.edit(which)->displayFormat(), QString("h:mm"));
@@ -128,9 +132,12 @@ void TestCreateEventDialog::showsDateAndType_data()
     QTest::addColumn<int>("typeRow");
     QTest::addColumn<QString>("dateText");
     QTest::addColumn<QString>("typeText");
-    QTest::newRow("one-digit day and month") << QDate(2012, 1, 1) << 1 << "1.1.2012" << "Concrete pouring";
-    QTest::newRow("two-digit day and month") << QDate(2011, 12, 25) << 0 << "25.12.2011" << "Heavy lifting";
-    QTest::newRow("type without model") << QDate(2011, 3, 7) << -1 << "7.3.2011" << "";
+    QTest::newRow("one-digit day and month") << QDate(2012, 1, 1) << 1 << "1.1.2012"
+                                             << "Concrete pouring";
+    QTest::newRow("two-digit day and month") << QDate(2011, 12, 25) << 0 << "25.12.2011"
+                                             << "Heavy lifting";
+    QTest::newRow("type without model") << QDate(2011, 3, 7) << -1 << "7.3.2011"
+                                        << "";
 }
 
 void TestCreateEventDialog::showsDateAndType()
@@ -163,12 +170,18 @@ void TestCreateEventDialog::sliderMovesEdit_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("hour");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("start to 0") << "start" << "h" << 0 << "0:00";
-    QTest::newRow("start to 23") << "start" << "e<" << 23 << "23:00";
-    QTest::newRow("start one up") << "start" << ">" << 13 << "13:00";
-    QTest::newRow("start one page down") << "start" << "d" << 2 << "2:00";
-    QTest::newRow("end to 9") << "end" << "h>>>>>>>>>" << 9 << "9:00";
-    QTest::newRow("end one page up from 12") << "end" << "<<u" << 20 << "20:00";
+    QTest::newRow("start to 0") << "start"
+                                << "h" << 0 << "0:00";
+    QTest::newRow("start to 23") << "start"
+                                 << "e<" << 23 << "23:00";
+    QTest::newRow("start one up") << "start"
+                                  << ">" << 13 << "13:00";
+    QTest::newRow("start one page down") << "start"
+                                         << "d" << 2 << "2:00";
+    QTest::newRow("end to 9") << "end"
+                              << "h>>>>>>>>>" << 9 << "9:00";
+    QTest::newRow("end one page up from 12") << "end"
+                                             << "<<u" << 20 << "20:00";
 }
 
 void TestCreateEventDialog::sliderMovesEdit()
@@ -193,9 +206,12 @@ void TestCreateEventDialog::endOfDayIsShownAsLastMinute_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("keys");
-    QTest::newRow("end, page step from 14") << "end" << ">>u";
-    QTest::newRow("end, from 23") << "end" << "e<>";
-    QTest::newRow("start, End key") << "start" << "e";
+    QTest::newRow("end, page step from 14") << "end"
+                                            << ">>u";
+    QTest::newRow("end, from 23") << "end"
+                                  << "e<>";
+    QTest::newRow("start, End key") << "start"
+                                    << "e";
 }
 
 // At 24 the slider stands at the end of the day; its edit shows 23:59 and

@@ -60,8 +60,7 @@ void clickDay(QWidget *aDatePicker, QDate aDate)
 // The catalogue as the main window fills it, and a new event for it.
 struct Chain
 {
-    Chain()
-        : catalogue(nullptr)
+    Chain() : catalogue(nullptr)
     {
         catalogue.addEvent(QIcon(":appdata/crane.jpg"), "Heavy lifting");
         catalogue.addEvent(QIcon(":appdata/pouring.jpg"), "Concrete pouring");
@@ -214,19 +213,22 @@ void TestCreationFlow::secondDatePickerReplacesType()
     QPointer<QWidget> firstDatePicker;
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            firstDatePicker = datePicker;
-            GuiTest::clickButton(datePicker, "backButton");
-        })
-        .when("AddDialog", [&](QWidget *picker) {
-            QCOMPARE(chain.event.eventType(), chain.type(0));
-            doubleClickType(picker, 1);
-        })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            QVERIFY(datePicker != firstDatePicker);
-            QCOMPARE(chain.event.eventType(), chain.type(1));
-            clickDay(datePicker, Today);
-        })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  firstDatePicker = datePicker;
+                  GuiTest::clickButton(datePicker, "backButton");
+              })
+        .when("AddDialog",
+              [&](QWidget *picker) {
+                  QCOMPARE(chain.event.eventType(), chain.type(0));
+                  doubleClickType(picker, 1);
+              })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  QVERIFY(datePicker != firstDatePicker);
+                  QCOMPARE(chain.event.eventType(), chain.type(1));
+                  clickDay(datePicker, Today);
+              })
         .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "acceptButton"); });
     QCOMPARE(chain.run(script), int(QDialog::Accepted));
     QVERIFY(script.finished());
@@ -251,13 +253,14 @@ void TestCreationFlow::pastDayOpensNothing()
     Chain chain;
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            clickDay(datePicker, day);
-            QCOMPARE(QApplication::activeModalWidget(), datePicker);
-            QVERIFY(datePicker->findChildren<CreateEventDialog *>().isEmpty());
-            QCOMPARE(chain.event.date(), day);
-            clickDay(datePicker, Today);
-        })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  clickDay(datePicker, day);
+                  QCOMPARE(QApplication::activeModalWidget(), datePicker);
+                  QVERIFY(datePicker->findChildren<CreateEventDialog *>().isEmpty());
+                  QCOMPARE(chain.event.date(), day);
+                  clickDay(datePicker, Today);
+              })
         .when("CreateEventDialog", [](QWidget *editor) {
             QCOMPARE(shownDate(editor), QString("14.5.2031"));
             GuiTest::clickButton(editor, "acceptButton");
@@ -274,15 +277,17 @@ void TestCreationFlow::secondEditorShowsSecondDay()
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
         .when("ChooseDatesDialog", [](QWidget *datePicker) { clickDay(datePicker, QDate(2031, 6, 2)); })
-        .when("CreateEventDialog", [&](QWidget *editor) {
-            firstEditor = editor;
-            QCOMPARE(shownDate(editor), QString("2.6.2031"));
-            GuiTest::clickButton(editor, "backButton");
-        })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            QTRY_VERIFY(firstEditor.isNull());
-            clickDay(datePicker, QDate(2031, 5, 20));
-        })
+        .when("CreateEventDialog",
+              [&](QWidget *editor) {
+                  firstEditor = editor;
+                  QCOMPARE(shownDate(editor), QString("2.6.2031"));
+                  GuiTest::clickButton(editor, "backButton");
+              })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  QTRY_VERIFY(firstEditor.isNull());
+                  clickDay(datePicker, QDate(2031, 5, 20));
+              })
         .when("CreateEventDialog", [&](QWidget *editor) {
             QCOMPARE(shownDate(editor), QString("20.5.2031"));
             GuiTest::clickButton(editor, "acceptButton");
@@ -330,11 +335,12 @@ void TestCreationFlow::doubleTapStartsNoEditing()
     Chain chain;
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            QListView *list = typeList(chain.picker.get());
-            QVERIFY(!editingAName(list));
-            GuiTest::clickButton(datePicker, "backButton");
-        })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  QListView *list = typeList(chain.picker.get());
+                  QVERIFY(!editingAName(list));
+                  GuiTest::clickButton(datePicker, "backButton");
+              })
         .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
     QCOMPARE(chain.run(script), int(QDialog::Rejected));
     QVERIFY(script.finished());
@@ -349,12 +355,13 @@ void TestCreationFlow::refusesTheDayThatEndedWhileOpen()
     chain.clock.moveTo(QDateTime(Today, QTime(23, 59, 50)));
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 0); })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            chain.clock.moveTo(QDateTime(Today.addDays(1), QTime(0, 0, 5)));
-            clickDay(datePicker, Today);
-            QCOMPARE(QApplication::activeModalWidget(), datePicker);
-            clickDay(datePicker, Today.addDays(1));
-        })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  chain.clock.moveTo(QDateTime(Today.addDays(1), QTime(0, 0, 5)));
+                  clickDay(datePicker, Today);
+                  QCOMPARE(QApplication::activeModalWidget(), datePicker);
+                  clickDay(datePicker, Today.addDays(1));
+              })
         .when("CreateEventDialog", [](QWidget *editor) {
             QCOMPARE(shownDate(editor), QString("15.5.2031"));
             GuiTest::clickButton(editor, "acceptButton");

@@ -4,9 +4,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListView>
-#include <QStandardItemModel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -95,9 +95,15 @@ void TestMainWindow::buttons_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("Add") << "addButton" << "Add" << ":/appdata/add2.bmp";
-    QTest::newRow("View") << "viewButton" << "View" << ":/appdata/view.bmp";
-    QTest::newRow("Quit") << "exitButton" << "Quit" << ":/appdata/quit.bmp";
+    QTest::newRow("Add") << "addButton"
+                         << "Add"
+                         << ":/appdata/add2.bmp";
+    QTest::newRow("View") << "viewButton"
+                          << "View"
+                          << ":/appdata/view.bmp";
+    QTest::newRow("Quit") << "exitButton"
+                          << "Quit"
+                          << ":/appdata/quit.bmp";
 }
 
 void TestMainWindow::buttons()
@@ -174,9 +180,8 @@ void TestMainWindow::quitEndsEventLoopWithZero()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer::singleShot(0, &window, [&window] {
-        QTest::mouseClick(child<QPushButton>(&window, "exitButton"), Qt::LeftButton);
-    });
+    QTimer::singleShot(0, &window,
+                       [&window] { QTest::mouseClick(child<QPushButton>(&window, "exitButton"), Qt::LeftButton); });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window.isVisible());
 }

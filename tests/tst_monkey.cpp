@@ -169,8 +169,10 @@ private:
             return;
         QWidget *target = widgets.at(random.bounded(int(widgets.size())));
         const QPoint at(random.bounded(target->width()), random.bounded(target->height()));
-        log(QStringLiteral("%1 %2 at %3,%4").arg(aTwice ? "double tap" : "tap", target->metaObject()->className())
-                .arg(at.x()).arg(at.y()));
+        log(QStringLiteral("%1 %2 at %3,%4")
+                .arg(aTwice ? "double tap" : "tap", target->metaObject()->className())
+                .arg(at.x())
+                .arg(at.y()));
         // A person's finger reaches only what is still on the screen.
         QPointer<QWidget> alive(target);
         const auto reachable = [&alive] { return alive && alive->isVisible(); };
@@ -205,10 +207,10 @@ private:
 
     void pressAKey(QWidget *aScreen)
     {
-        static const QList<Qt::Key> keys{Qt::Key_Escape, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Left, Qt::Key_Right,
-                                         Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_0,
-                                         Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6,
-                                         Qt::Key_7, Qt::Key_8, Qt::Key_9};
+        static const QList<Qt::Key> keys{
+            Qt::Key_Escape, Qt::Key_Return,   Qt::Key_Tab, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+            Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_0,   Qt::Key_1,    Qt::Key_2,     Qt::Key_3,  Qt::Key_4,
+            Qt::Key_5,      Qt::Key_6,        Qt::Key_7,   Qt::Key_8,    Qt::Key_9};
         const Qt::Key key = keys.at(random.bounded(int(keys.size())));
         QWidget *focus = QApplication::focusWidget();
         QWidget *target = focus && focus->window() == aScreen ? focus : aScreen;
@@ -249,12 +251,13 @@ private:
             const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
             const QDate nearToday = Clock::now().date().addDays(random.bounded(7) - 3);
             const bool reachable = qAbs(shown.daysTo(nearToday)) < 2 * 365;
-            const QDate day = random.bounded(2) && reachable ? nearToday
-                                                             : shown.addDays(random.bounded(shown.daysInMonth()));
+            const QDate day
+                = random.bounded(2) && reachable ? nearToday : shown.addDays(random.bounded(shown.daysInMonth()));
             log("tap day " + day.toString(Qt::ISODate));
             GuiTest::clickDay(calendar, day);
         } else {
-            const char *button = aScreen->findChild<QPushButton *>("acceptButton") && random.bounded(3) ? "acceptButton" : "backButton";
+            const char *button = aScreen->findChild<QPushButton *>("acceptButton") && random.bounded(3) ? "acceptButton"
+                                                                                                        : "backButton";
             log(button);
             GuiTest::clickButton(aScreen, button);
         }
@@ -286,7 +289,10 @@ private:
                     fail("an event was accepted for a past day, " + event.date.toString(Qt::ISODate));
                 if (event.start < 0 || event.start > 24 || event.end < 0 || event.end > 24)
                     fail(QStringLiteral("an event was accepted with hours %1 and %2").arg(event.start).arg(event.end));
-                log(QStringLiteral("accepted %1 on %2, %3 to %4").arg(event.type, event.date.toString(Qt::ISODate)).arg(event.start).arg(event.end));
+                log(QStringLiteral("accepted %1 on %2, %3 to %4")
+                        .arg(event.type, event.date.toString(Qt::ISODate))
+                        .arg(event.start)
+                        .arg(event.end));
                 pending.append(event);
             });
         }
@@ -307,7 +313,8 @@ private:
             if (event.date != now.date())
                 continue;
             if (event.end >= now.time().hour() && !panel.contains(row))
-                panel.insert(row, event.type + " | Time: " + QString::number(event.start) + " - " + QString::number(event.end));
+                panel.insert(
+                    row, event.type + " | Time: " + QString::number(event.start) + " - " + QString::number(event.end));
             ++row;
         }
     }
@@ -338,8 +345,9 @@ private:
             QLayoutItem *type = grid->itemAtPosition(row, 0);
             QLayoutItem *time = grid->itemAtPosition(row, 1);
             if (type && time) {
-                shown.insert(row, qobject_cast<QLabel *>(type->widget())->text() + " | "
-                                      + qobject_cast<QLabel *>(time->widget())->text());
+                shown.insert(row,
+                             qobject_cast<QLabel *>(type->widget())->text() + " | "
+                                 + qobject_cast<QLabel *>(time->widget())->text());
             } else if (type || time) {
                 fail(QStringLiteral("row %1 of the today panel is half made").arg(row));
             }
@@ -352,7 +360,8 @@ private:
     void checkMarks(ViewDialog *aOverview)
     {
         QSet<QDate> marked;
-        const QMap<QDate, QTextCharFormat> formats = child<QCalendarWidget>(aOverview, "calendarWidget")->dateTextFormat();
+        const QMap<QDate, QTextCharFormat> formats
+            = child<QCalendarWidget>(aOverview, "calendarWidget")->dateTextFormat();
         for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
             if (it.value().background().color() == QColor(Qt::green))
                 marked.insert(it.key());
@@ -367,7 +376,8 @@ private:
                 log("stored but not marked: " + day.toString(Qt::ISODate));
         }
         if (marked != days)
-            fail(QStringLiteral("the calendar marks %1 days, the storage holds %2").arg(marked.size()).arg(days.size()));
+            fail(
+                QStringLiteral("the calendar marks %1 days, the storage holds %2").arg(marked.size()).arg(days.size()));
     }
 
     void checkDetails(ShowInfoDialog *aDetails)
@@ -380,7 +390,8 @@ private:
                 lines += QString::number(event.start) + "-" + QString::number(event.end) + "  " + event.type + "\n";
         }
         if (lines.isEmpty() || child<QLabel>(aDetails, "dateLabel")->text() != lines)
-            log("details show " + child<QLabel>(aDetails, "dateLabel")->text().replace("\n", "/") + " instead of " + QString(lines).replace("\n", "/"));
+            log("details show " + child<QLabel>(aDetails, "dateLabel")->text().replace("\n", "/") + " instead of "
+                + QString(lines).replace("\n", "/"));
         if (lines.isEmpty() || child<QLabel>(aDetails, "dateLabel")->text() != lines)
             fail("the details of " + heading + " do not list that day's stored events");
     }

@@ -21,8 +21,8 @@
 
 namespace {
 
-const QStringList AllPictures{"accept.jpg", "add2.bmp", "back.jpg", "closed.jpg",
-                              "crane.jpg", "pouring.jpg", "quit.bmp", "view.bmp"};
+const QStringList AllPictures{"accept.jpg", "add2.bmp",    "back.jpg", "closed.jpg",
+                              "crane.jpg",  "pouring.jpg", "quit.bmp", "view.bmp"};
 
 QImage loaded(const QString &aPath)
 {
@@ -52,8 +52,7 @@ QList<quint8> jpegMarkers(const QByteArray &aData)
 QString mainWindowButtons(MainWindow &aWindow)
 {
     QString problems;
-    for (const auto &[button, picture] : {std::pair{"addButton", "add2.bmp"},
-                                          std::pair{"viewButton", "view.bmp"},
+    for (const auto &[button, picture] : {std::pair{"addButton", "add2.bmp"}, std::pair{"viewButton", "view.bmp"},
                                           std::pair{"exitButton", "quit.bmp"}}) {
         const QIcon icon = aWindow.findChild<QPushButton *>(button)->icon();
         const QImage expected = loaded(QStringLiteral(":/appdata/") + picture);
@@ -260,12 +259,11 @@ void TestPictures::plantedBundleChangesNoPicture()
         EventModel catalogue(nullptr);
         Event event;
         EventStorage storage;
-        const QList<std::pair<QWidget *, QString>> backButtons{
-            {new AddDialog(&catalogue, &event, &window), "back.jpg"},
-            {new ChooseDatesDialog(&event, &window), "back.jpg"},
-            {new CreateEventDialog(&event, &window), "back.jpg"},
-            {new ViewDialog(&storage, &window), "back.jpg"},
-            {new ShowInfoDialog({}, &window), "back.jpg"}};
+        const QList<std::pair<QWidget *, QString>> backButtons{{new AddDialog(&catalogue, &event, &window), "back.jpg"},
+                                                               {new ChooseDatesDialog(&event, &window), "back.jpg"},
+                                                               {new CreateEventDialog(&event, &window), "back.jpg"},
+                                                               {new ViewDialog(&storage, &window), "back.jpg"},
+                                                               {new ShowInfoDialog({}, &window), "back.jpg"}};
         for (const auto &[screen, picture] : backButtons) {
             const QIcon icon = screen->findChild<QPushButton *>("backButton")->icon();
             if (shown(icon) != before.value(picture))

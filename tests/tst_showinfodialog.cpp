@@ -24,8 +24,7 @@ struct EventSpec
 // Events made the way the creation chain makes them, over one catalogue.
 struct Day
 {
-    explicit Day(const QList<EventSpec> &aSpecs)
-        : catalogue(nullptr)
+    explicit Day(const QList<EventSpec> &aSpecs) : catalogue(nullptr)
     {
         catalogue.addEvent(QIcon(), "Heavy lifting");
         catalogue.addEvent(QIcon(), "Concrete pouring");
@@ -108,15 +107,20 @@ void TestShowInfoDialog::linesAsStored_data()
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
     const QDate day(2010, 12, 25);
-    QTest::newRow("one event") << QList<EventSpec>{{day, 9, 10, 1}} << "25.12.2010" << "9-10  Concrete pouring\n";
-    QTest::newRow("start after end") << QList<EventSpec>{{day, 14, 9, 0}} << "25.12.2010" << "14-9  Heavy lifting\n";
-    QTest::newRow("hours 0 and 24") << QList<EventSpec>{{day, 0, 24, 0}} << "25.12.2010" << "0-24  Heavy lifting\n";
-    QTest::newRow("two equal events")
-        << QList<EventSpec>{{day, 7, 8, 1}, {day, 7, 8, 1}} << "25.12.2010" << "7-8  Concrete pouring\n7-8  Concrete pouring\n";
-    QTest::newRow("type without model") << QList<EventSpec>{{day, 6, 7, -1}} << "25.12.2010" << "6-7  \n";
-    QTest::newRow("one-digit day and month")
-        << QList<EventSpec>{{QDate(2011, 1, 1), 10, 11, 0}} << "1.1.2011" << "10-11  Heavy lifting\n";
-    QTest::newRow("negative hour") << QList<EventSpec>{{day, -1, 3, 0}} << "25.12.2010" << "-1-3  Heavy lifting\n";
+    QTest::newRow("one event") << QList<EventSpec>{{day, 9, 10, 1}} << "25.12.2010"
+                               << "9-10  Concrete pouring\n";
+    QTest::newRow("start after end") << QList<EventSpec>{{day, 14, 9, 0}} << "25.12.2010"
+                                     << "14-9  Heavy lifting\n";
+    QTest::newRow("hours 0 and 24") << QList<EventSpec>{{day, 0, 24, 0}} << "25.12.2010"
+                                    << "0-24  Heavy lifting\n";
+    QTest::newRow("two equal events") << QList<EventSpec>{{day, 7, 8, 1}, {day, 7, 8, 1}} << "25.12.2010"
+                                      << "7-8  Concrete pouring\n7-8  Concrete pouring\n";
+    QTest::newRow("type without model") << QList<EventSpec>{{day, 6, 7, -1}} << "25.12.2010"
+                                        << "6-7  \n";
+    QTest::newRow("one-digit day and month") << QList<EventSpec>{{QDate(2011, 1, 1), 10, 11, 0}} << "1.1.2011"
+                                             << "10-11  Heavy lifting\n";
+    QTest::newRow("negative hour") << QList<EventSpec>{{day, -1, 3, 0}} << "25.12.2010"
+                                   << "-1-3  Heavy lifting\n";
 }
 
 void TestShowInfoDialog::linesAsStored()

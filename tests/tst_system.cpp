@@ -44,10 +44,13 @@ void pressButton(MainWindow &aWindow, const char *aName)
 bool add(MainWindow &aWindow, const Planned &aEvent)
 {
     ModalScript script;
-    script.when("AddDialog", [&](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), aEvent.typeRow); })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), aEvent.day);
-        })
+    script
+        .when("AddDialog",
+              [&](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), aEvent.typeRow); })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), aEvent.day);
+              })
         .when("CreateEventDialog", [&](QWidget *editor) {
             setSlider(child<QSlider>(editor, "startTimeSlider"), aEvent.start);
             setSlider(child<QSlider>(editor, "endTimeSlider"), aEvent.end);
@@ -73,7 +76,7 @@ QStringList panel(MainWindow &aWindow)
             continue;
         }
         rows << qobject_cast<QLabel *>(type->widget())->text() + " | "
-                    + (time ? qobject_cast<QLabel *>(time->widget())->text() : QString());
+                + (time ? qobject_cast<QLabel *>(time->widget())->text() : QString());
     }
     while (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();
@@ -103,7 +106,8 @@ QStringList view(MainWindow &aWindow, const QList<QDate> &aDays, QList<bool> *aM
             GuiTest::showMonthOf(calendar, day);
             if (aMarked) {
                 const QImage grid = GuiTest::calendarView(calendar)->viewport()->grab().toImage();
-                aMarked->append(grid.pixelColor(GuiTest::dayCell(calendar, day).topLeft() + QPoint(2, 2)) == QColor(Qt::green));
+                aMarked->append(grid.pixelColor(GuiTest::dayCell(calendar, day).topLeft() + QPoint(2, 2))
+                                == QColor(Qt::green));
             }
             shown << QString();
             GuiTest::clickDay(calendar, day);
@@ -206,9 +210,10 @@ void TestSystem::backOnPickerChangesNothing()
     QVERIFY(add(*window, {0, Today, 11, 12}));
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
-        .when("ChooseDatesDialog", [](QWidget *datePicker) {
-            GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today.addDays(2));
-        })
+        .when("ChooseDatesDialog",
+              [](QWidget *datePicker) {
+                  GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today.addDays(2));
+              })
         .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "backButton"); })
         .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
         .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
@@ -227,8 +232,9 @@ void TestSystem::secondEventGoesBelowFirst()
     QVERIFY(add(*window, {1, Today, 15, 16}));
     QVERIFY(add(*window, {0, Today, 9, 10}));
     QVERIFY(add(*window, {0, Today, 9, 10}));
-    QCOMPARE(panel(*window), (QStringList{"Concrete pouring | Time: 15 - 16", "Heavy lifting | Time: 9 - 10",
-                                          "Heavy lifting | Time: 9 - 10"}));
+    QCOMPARE(panel(*window),
+             (QStringList{"Concrete pouring | Time: 15 - 16", "Heavy lifting | Time: 9 - 10",
+                          "Heavy lifting | Time: 9 - 10"}));
     QGridLayout *grid = child<QGridLayout>(window.get(), "todayPanelLayout");
     QCOMPARE(grid->count(), 6);
     QTRY_VERIFY(panelVisible(*window));
@@ -244,7 +250,8 @@ void TestSystem::endedEventsAreNotListed()
     QVERIFY(add(*window, {1, Today, 8, 13}));
     QVERIFY(add(*window, {1, Today, 14, 18}));
     QCOMPARE(panel(*window), (QStringList{"Heavy lifting | Time: 8 - 14", "", "Concrete pouring | Time: 14 - 18"}));
-    QCOMPARE(view(*window, {Today}), QStringList{"14.5.2031|8-14  Heavy lifting\n8-13  Concrete pouring\n14-18  Concrete pouring\n"});
+    QCOMPARE(view(*window, {Today}),
+             QStringList{"14.5.2031|8-14  Heavy lifting\n8-13  Concrete pouring\n14-18  Concrete pouring\n"});
 }
 
 void TestSystem::listedEventStaysAfterItsEnd()
@@ -287,8 +294,9 @@ void TestSystem::viewMarksAndListsAcceptedEvents()
     QList<bool> marked;
     const QStringList shown = view(*window, {Today, Today.addDays(1), nextMonth}, &marked);
     QCOMPARE(marked, (QList<bool>{true, false, true}));
-    QCOMPARE(shown, (QStringList{"14.5.2031|9-17  Heavy lifting\n0-24  Concrete pouring\n", "",
-                                 "3.6.2031|7-8  Concrete pouring\n"}));
+    QCOMPARE(shown,
+             (QStringList{"14.5.2031|9-17  Heavy lifting\n0-24  Concrete pouring\n", "",
+                          "3.6.2031|7-8  Concrete pouring\n"}));
     // A second View is built anew and still reads every stored event.
     QVERIFY(add(*window, {0, nextMonth, 10, 11}));
     QCOMPARE(view(*window, {nextMonth}), QStringList{"3.6.2031|7-8  Concrete pouring\n10-11  Heavy lifting\n"});
@@ -300,7 +308,8 @@ void TestSystem::dayDetailsWorkedExample()
     QVERIFY(add(*window, {0, QDate(2010, 3, 5), 8, 12}));
     QVERIFY(add(*window, {1, QDate(2010, 3, 7), 9, 10}));
     QVERIFY(add(*window, {1, QDate(2010, 3, 5), 13, 17}));
-    QCOMPARE(view(*window, {QDate(2010, 3, 5)}), QStringList{"5.3.2010|8-12  Heavy lifting\n13-17  Concrete pouring\n"});
+    QCOMPARE(view(*window, {QDate(2010, 3, 5)}),
+             QStringList{"5.3.2010|8-12  Heavy lifting\n13-17  Concrete pouring\n"});
 }
 
 // Rows made yesterday do not stay under "Today", nor keep today's events
@@ -322,8 +331,9 @@ void TestSystem::newDayClearsYesterdaysRows()
     // Within the new day rows are only added again.
     clock->moveTo(QDateTime(Today.addDays(1), QTime(9, 30)));
     QVERIFY(add(*window, {0, Today.addDays(1), 9, 12}));
-    QCOMPARE(panel(*window), (QStringList{"Heavy lifting | Time: 6 - 9", "Concrete pouring | Time: 8 - 10",
-                                          "Heavy lifting | Time: 9 - 12"}));
+    QCOMPARE(panel(*window),
+             (QStringList{"Heavy lifting | Time: 6 - 9", "Concrete pouring | Time: 8 - 10",
+                          "Heavy lifting | Time: 9 - 12"}));
 }
 
 // Start, one event, its day's details, Quit: the session the memory checks run.

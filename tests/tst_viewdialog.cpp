@@ -31,8 +31,7 @@ const QDate NextMonth(2031, 6, 30);
 // before and one in the month after.
 struct Stored
 {
-    Stored()
-        : catalogue(nullptr)
+    Stored() : catalogue(nullptr)
     {
         catalogue.addEvent(QIcon(), "Heavy lifting");
         catalogue.addEvent(QIcon(), "Concrete pouring");
@@ -212,15 +211,17 @@ void TestViewDialog::tapOnMarkedDayListsItsEvents()
     Stored stored;
     ModalScript script;
     script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Monday); })
-        .when("ShowInfoDialog", [](QWidget *details) {
-            QCOMPARE(detailsText(details), QString("12.5.2031|8-12  Heavy lifting\n13-17  Concrete pouring\n"));
-            GuiTest::clickButton(details, "backButton");
-        })
+        .when("ShowInfoDialog",
+              [](QWidget *details) {
+                  QCOMPARE(detailsText(details), QString("12.5.2031|8-12  Heavy lifting\n13-17  Concrete pouring\n"));
+                  GuiTest::clickButton(details, "backButton");
+              })
         .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), LastYear); })
-        .when("ShowInfoDialog", [](QWidget *details) {
-            QCOMPARE(detailsText(details), QString("3.2.2030|6-7  Heavy lifting\n"));
-            GuiTest::clickButton(details, "backButton");
-        })
+        .when("ShowInfoDialog",
+              [](QWidget *details) {
+                  QCOMPARE(detailsText(details), QString("3.2.2030|6-7  Heavy lifting\n"));
+                  GuiTest::clickButton(details, "backButton");
+              })
         .when("ViewDialog", [](QWidget *view) { GuiTest::clickButton(view, "backButton"); });
     ViewDialog view(&stored.storage, nullptr);
     script.start();
@@ -234,16 +235,18 @@ void TestViewDialog::sameDayTwiceBuildsDetailsAnew()
     QPointer<QWidget> first;
     ModalScript script;
     script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Thursday); })
-        .when("ShowInfoDialog", [&](QWidget *details) {
-            first = details;
-            GuiTest::clickButton(details, "backButton");
-        })
+        .when("ShowInfoDialog",
+              [&](QWidget *details) {
+                  first = details;
+                  GuiTest::clickButton(details, "backButton");
+              })
         .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Thursday); })
-        .when("ShowInfoDialog", [&](QWidget *details) {
-            QVERIFY(details != first);
-            QCOMPARE(detailsText(details), QString("15.5.2031|9-10  Concrete pouring\n"));
-            GuiTest::clickButton(details, "backButton");
-        })
+        .when("ShowInfoDialog",
+              [&](QWidget *details) {
+                  QVERIFY(details != first);
+                  QCOMPARE(detailsText(details), QString("15.5.2031|9-10  Concrete pouring\n"));
+                  GuiTest::clickButton(details, "backButton");
+              })
         .when("ViewDialog", [&](QWidget *view) {
             QTRY_VERIFY(first.isNull());
             GuiTest::clickButton(view, "backButton");

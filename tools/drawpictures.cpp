@@ -176,9 +176,8 @@ void speckle(QImage &image, const QPainterPath &region, QRandomGenerator &random
                 continue;
             const QColor c = image.pixelColor(x, y);
             const int d = int(random.bounded(2 * strength + 1)) - strength;
-            image.setPixelColor(x, y, QColor(qBound(0, c.red() + d, 255),
-                                             qBound(0, c.green() + d, 255),
-                                             qBound(0, c.blue() + d, 255)));
+            image.setPixelColor(
+                x, y, QColor(qBound(0, c.red() + d, 255), qBound(0, c.green() + d, 255), qBound(0, c.blue() + d, 255)));
         }
     }
 }
@@ -336,8 +335,7 @@ int main(int argc, char *argv[])
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const bool written = writeBmp(addPicture(), folder.filePath("add2.bmp"))
-        && writeBmp(quitPicture(), folder.filePath("quit.bmp"))
-        && writeBmp(viewPicture(), folder.filePath("view.bmp"))
+        && writeBmp(quitPicture(), folder.filePath("quit.bmp")) && writeBmp(viewPicture(), folder.filePath("view.bmp"))
         && writeJpeg(acceptPicture(), folder.filePath("accept.jpg"))
         && writeJpeg(backPicture(), folder.filePath("back.jpg"))
         && writeJpeg(cranePicture(), folder.filePath("crane.jpg"))

@@ -46,23 +46,26 @@ void setSlider(QSlider *aSlider, int aHour)
 void add(MainWindow &aWindow, int aTypeRow, QDate aDay, int aStart, int aEnd, bool aPhotograph)
 {
     GuiTest::ModalScript script;
-    script.when("AddDialog", [&](QWidget *picker) {
-              QListView *types = child<QListView>(picker, "listView");
-              if (aPhotograph) {
-                  GuiTest::clickItem(types, aTypeRow);
-                  save(picker, "event-type-picker");
-              }
-              GuiTest::doubleClickItem(types, aTypeRow);
-          })
-        .when("ChooseDatesDialog", [&](QWidget *datePicker) {
-            QCalendarWidget *calendar = child<QCalendarWidget>(datePicker, "calendarWidget");
-            if (aPhotograph) {
-                GuiTest::showMonthOf(calendar, aDay);
-                calendar->setSelectedDate(aDay);
-                save(datePicker, "date-picker");
-            }
-            GuiTest::clickDay(calendar, aDay);
-        })
+    script
+        .when("AddDialog",
+              [&](QWidget *picker) {
+                  QListView *types = child<QListView>(picker, "listView");
+                  if (aPhotograph) {
+                      GuiTest::clickItem(types, aTypeRow);
+                      save(picker, "event-type-picker");
+                  }
+                  GuiTest::doubleClickItem(types, aTypeRow);
+              })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  QCalendarWidget *calendar = child<QCalendarWidget>(datePicker, "calendarWidget");
+                  if (aPhotograph) {
+                      GuiTest::showMonthOf(calendar, aDay);
+                      calendar->setSelectedDate(aDay);
+                      save(datePicker, "date-picker");
+                  }
+                  GuiTest::clickDay(calendar, aDay);
+              })
         .when("CreateEventDialog", [&](QWidget *editor) {
             setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
             setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
@@ -77,16 +80,19 @@ void add(MainWindow &aWindow, int aTypeRow, QDate aDay, int aStart, int aEnd, bo
 void view(MainWindow &aWindow, QDate aDay)
 {
     GuiTest::ModalScript script;
-    script.when("ViewDialog", [&](QWidget *calendarScreen) {
-              QCalendarWidget *calendar = child<QCalendarWidget>(calendarScreen, "calendarWidget");
-              GuiTest::showMonthOf(calendar, aDay);
-              save(calendarScreen, "calendar-overview");
-              GuiTest::clickDay(calendar, aDay);
-          })
-        .when("ShowInfoDialog", [](QWidget *details) {
-            save(details, "day-details");
-            GuiTest::clickButton(details, "backButton");
-        })
+    script
+        .when("ViewDialog",
+              [&](QWidget *calendarScreen) {
+                  QCalendarWidget *calendar = child<QCalendarWidget>(calendarScreen, "calendarWidget");
+                  GuiTest::showMonthOf(calendar, aDay);
+                  save(calendarScreen, "calendar-overview");
+                  GuiTest::clickDay(calendar, aDay);
+              })
+        .when("ShowInfoDialog",
+              [](QWidget *details) {
+                  save(details, "day-details");
+                  GuiTest::clickButton(details, "backButton");
+              })
         .when("ViewDialog", [](QWidget *calendarScreen) { GuiTest::clickButton(calendarScreen, "backButton"); });
     script.start();
     QTest::mouseClick(child<QPushButton>(&aWindow, "viewButton"), Qt::LeftButton);
