@@ -141,6 +141,18 @@ void clickButton(QWidget *aScreen, const char *aObjectName)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+int inkedPixels(QWidget *aWidget)
+{
+    const QImage drawn = aWidget->grab().toImage();
+    const QRgb ground = drawn.pixel(0, 0);
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            inked += drawn.pixel(x, y) != ground;
+    }
+    return inked;
+}
+
 namespace {
 
 QPoint itemCentre(QListView *aView, int aRow)

@@ -63,6 +63,9 @@ template<class T> T *child(QWidget *aScreen, const char *aObjectName)
 }
 
 void clickButton(QWidget *aScreen, const char *aObjectName);
+// How many pixels of a widget differ from its top left one: whether it draws
+// anything, its text say.
+int inkedPixels(QWidget *aWidget);
 void clickItem(QListView *aView, int aRow);
 void doubleClickItem(QListView *aView, int aRow);
 

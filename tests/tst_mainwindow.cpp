@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListView>
@@ -27,6 +28,7 @@ private slots:
     void buttons_data();
     void buttons();
     void headingFont();
+    void headingDrawsWithoutItsFont();
     void todayPanelStartsEmpty();
     void catalogueHoldsTwoTypes();
     void quitEndsEventLoopWithZero();
@@ -132,6 +134,18 @@ void TestMainWindow::headingFont()
     QCOMPARE(font.pointSize(), 16);
     QCOMPARE(font.weight(), QFont::Thin);
     QVERIFY(!font.italic());
+}
+
+// "Arial" need not be installed; the toolkit's font matching then draws the
+// heading in another face, and a person still reads it.
+void TestMainWindow::headingDrawsWithoutItsFont()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLabel *heading = child<QLabel>(&window, "todayLabel");
+    QVERIFY(!QFontInfo(heading->font()).family().isEmpty());
+    QVERIFY(GuiTest::inkedPixels(heading) > 20);
 }
 
 void TestMainWindow::todayPanelStartsEmpty()

@@ -78,6 +78,8 @@ private slots:
     void jpegsAreBaselineJfif();
     void closedCarriesMetadata();
     void loadsFromAnyWorkingDirectory();
+    void unreadableWorkingDirectory_data();
+    void unreadableWorkingDirectory();
     void plantedBundleChangesNoPicture_data();
     void plantedBundleChangesNoPicture();
 };
@@ -192,6 +194,42 @@ void TestPictures::loadsFromAnyWorkingDirectory()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
+void TestPictures::unreadableWorkingDirectory_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("no permissions") << false;
+    QTest::newRow("removed while in it") << true;
+}
+
+// The program reads nothing from its working directory, so one it cannot
+// read, or one that is gone, changes nothing that it shows.
+void TestPictures::unreadableWorkingDirectory()
+{
+    QFETCH(bool, removed);
+    QTemporaryDir root;
+    const QString here = root.filePath("here");
+    QVERIFY(QDir(root.path()).mkdir("here"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here));
+    if (removed)
+        QVERIFY(QDir(here).removeRecursively());
+    else
+        QVERIFY(QFile::setPermissions(here, QFileDevice::Permissions()));
+    QString problems;
+    {
+        MainWindow window;
+        window.show();
+        problems = mainWindowButtons(window);
+        EventStorage storage;
+        ViewDialog view(&storage, &window);
+        if (shown(view.findChild<QPushButton *>("backButton")->icon()) != loaded(":/appdata/back.jpg"))
+            problems += "the calendar's Back button lost its picture; ";
+    }
+    QDir::setCurrent(previous);
+    QFile::setPermissions(here, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
 void TestPictures::plantedBundleChangesNoPicture_data()
 {
     QTest::addColumn<QString>("kind");
@@ -199,6 +237,7 @@ void TestPictures::plantedBundleChangesNoPicture_data()
     QTest::newRow("compiled bundle, other pixels") << "compiled";
     QTest::newRow("compiled bundle, tree overwritten") << "tree 7F";
     QTest::newRow("compiled bundle, looping tree") << "tree FF";
+    QTest::newRow("compiled bundle, truncated") << "truncated";
     QTest::newRow("garbage") << "garbage";
     QTest::newRow("empty") << "empty";
 }
@@ -238,6 +277,8 @@ void TestPictures::plantedBundleChangesNoPicture()
         bytes.replace(tree + 14, 14 * 8, QByteArray(14 * 8, '\x7F'));
     else if (kind == "tree FF")
         bytes.replace(tree, 14 * 3, QByteArray(14 * 3, '\xFF'));
+    else if (kind == "truncated")
+        bytes.truncate(bytes.size() / 2);
     else if (kind == "garbage")
         bytes = QByteArray("qres") + QByteArray(4096, '\x5A');
     else if (kind == "empty")

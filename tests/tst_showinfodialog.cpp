@@ -69,6 +69,7 @@ private slots:
     void linesAsStored();
     void emptyListShowsNothing();
     void mixedDaysTakeTheLastDate();
+    void headingDrawsWithoutItsFont();
     void backCloses();
 };
 
@@ -147,6 +148,16 @@ void TestShowInfoDialog::mixedDaysTakeTheLastDate()
     ShowInfoDialog details(day.list, nullptr);
     QCOMPARE(heading(details), QString("7.3.2010"));
     QCOMPARE(lines(details), QString("8-12  Heavy lifting\n9-10  Concrete pouring\n"));
+}
+
+// "Andale Mono" need not be installed: the heading is drawn all the same.
+void TestShowInfoDialog::headingDrawsWithoutItsFont()
+{
+    Day day({{QDate(2010, 3, 5), 8, 12, 0}});
+    ShowInfoDialog details(day.list, nullptr);
+    details.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&details));
+    QVERIFY(GuiTest::inkedPixels(child<QLabel>(&details, "day")) > 20);
 }
 
 void TestShowInfoDialog::backCloses()
