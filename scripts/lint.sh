@@ -14,5 +14,5 @@ build_into build-lint -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 clang-tidy -p build-lint --extra-arg=-std=c++17 --quiet src/*.cpp
 cppcheck --enable=warning,style,performance,portability --std=c++17 --library=qt \
     --inline-suppr --quiet --error-exitcode=1 -I src src
-clang-format --dry-run --Werror src/*.cpp src/*.h tests/*.cpp tests/*.h tools/*.cpp
+clang-format --dry-run --Werror src/*.cpp src/*.h tests/*.cpp tests/*.h tools/*.cpp bench/*.cpp bench/*.h
 echo "No findings."

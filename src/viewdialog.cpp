@@ -6,6 +6,7 @@
 #include "picture.h"
 #include "showinfodialog.h"
 
+#include <QSet>
 #include <QTextCharFormat>
 
 ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent)
@@ -27,9 +28,14 @@ ViewDialog::~ViewDialog()
 
 void ViewDialog::fillCalendar(EventStorage *aStorage)
 {
+    // Each day is marked once, however many events it holds: marking it
+    // again would give the same format, and the calendar's formats are the
+    // costly part on a long list.
+    QSet<QDate> days;
     const int count = aStorage->size();
-    for (int i = 0; i < count; ++i) {
-        const QDate date = aStorage->eventAt(i)->date();
+    for (int i = 0; i < count; ++i)
+        days.insert(aStorage->eventAt(i)->date());
+    for (const QDate &date : std::as_const(days)) {
         // The calendar paints a day's ground in its format's brush colour.
         QBrush brush;
         brush.setColor(Qt::green);

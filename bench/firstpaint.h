@@ -1,0 +1,21 @@
+#ifndef FIRSTPAINT_H
+#define FIRSTPAINT_H
+
+#include <QElapsedTimer>
+#include <QObject>
+
+// Notes when a widget has been painted for the first time, and then calls
+// the given function once, after the paint has been done.
+class FirstPaint : public QObject
+{
+public:
+    template<class F> FirstPaint(QObject *aWidget, F aThen) : then(aThen) { aWidget->installEventFilter(this); }
+
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
+private:
+    std::function<void()> then;
+    bool painted = false;
+};
+
+#endif

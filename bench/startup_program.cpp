@@ -1,0 +1,16 @@
+// The program as its main() starts it, quitting once the main window has
+// been painted.
+
+#include "firstpaint.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    MainWindow window(nullptr);
+    FirstPaint quit(&window, [] { QApplication::quit(); });
+    window.show();
+    return QApplication::exec();
+}

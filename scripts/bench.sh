@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and prints one table. Every figure
+# is a ratio measured side by side in the same run: medians, with the spread
+# of the program's runs (lowest and highest against the median).
+#   scripts/bench.sh [RUNS]   (start-up runs of each program, 10 by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+install_packages "${BUILD_PACKAGES[@]}" valgrind xvfb xauth
+build_into build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSITESCHEDULER_BENCH=ON >/dev/null
+runs=${1:-10}
+bench=build-bench/bench
+cd "$bench"
+
+echo "Site Scheduler benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)"
+echo
+echo "| figure | program | floor | ratio | spread | target | verdict |"
+echo "|---|---|---|---|---|---|---|"
+./bench_startup ./startup_program ./startup_bare "$runs" offscreen
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" ./bench_startup ./startup_program ./startup_bare "$runs" xcb
+QT_QPA_PLATFORM=offscreen ./bench_screens 2>/dev/null
+echo
+echo "| growth series | sizes: median | exponent | target | verdict |"
+echo "|---|---|---|---|---|"
+QT_QPA_PLATFORM=offscreen ./bench_growth 2>/dev/null
