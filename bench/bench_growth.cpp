@@ -33,17 +33,7 @@ struct Stored
 
 double openOverview(EventStorage *aStorage)
 {
-    QElapsedTimer clock;
-    clock.start();
-    auto *overview = new ViewDialog(aStorage);
-    double painted = 0;
-    FirstPaint done(overview, [&] {
-        painted = clock.nsecsElapsed() / 1e6;
-        overview->reject();
-    });
-    overview->exec();
-    delete overview;
-    return painted;
+    return msToFirstPaint([aStorage] { return new ViewDialog(aStorage); });
 }
 
 template<class F> double medianMs(int aRuns, F aWork)

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -29,22 +28,6 @@
 namespace {
 
 const int Runs = 21;
-
-// Milliseconds from asking for the screen to its first paint.
-double timeToFirstPaint(const std::function<QDialog *()> &aMake)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QDialog *screen = aMake();
-    double painted = 0;
-    FirstPaint done(screen, [&] {
-        painted = clock.nsecsElapsed() / 1e6;
-        screen->reject();
-    });
-    screen->exec();
-    delete screen;
-    return painted;
-}
 
 // The floor's buttons show a 64 x 64 picture too, drawn once beforehand: the
 // toolkit's cost of painting it is part of the floor, loading it is not.
@@ -133,12 +116,12 @@ int main(int argc, char *argv[])
          }},
     };
     for (const Screen &screen : screens) {
-        timeToFirstPaint(screen.program);
-        timeToFirstPaint(screen.floor);
+        msToFirstPaint(screen.program);
+        msToFirstPaint(screen.floor);
         QList<double> program, floor;
         for (int i = 0; i < Runs; ++i) {
-            program << timeToFirstPaint(screen.program);
-            floor << timeToFirstPaint(screen.floor);
+            program << msToFirstPaint(screen.program);
+            floor << msToFirstPaint(screen.floor);
         }
         Stats::row(QStringLiteral("%1 to first paint, ms").arg(screen.name), Stats::median(program),
                    Stats::median(floor), Stats::spread(program), 1.20);

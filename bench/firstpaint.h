@@ -1,8 +1,11 @@
 #ifndef FIRSTPAINT_H
 #define FIRSTPAINT_H
 
-#include <QElapsedTimer>
 #include <QObject>
+
+#include <functional>
+
+class QDialog;
 
 // Notes when a widget has been painted for the first time, and then calls
 // the given function once, after the paint has been done.
@@ -17,5 +20,9 @@ private:
     std::function<void()> then;
     bool painted = false;
 };
+
+// Milliseconds from asking for a screen to its first paint: aMake builds it,
+// and it is run modally until painted.
+double msToFirstPaint(const std::function<QDialog *()> &aMake);
 
 #endif

@@ -78,6 +78,14 @@ bool opensNothing(QWidget *aScreen)
     return QApplication::activeModalWidget() == aScreen && aScreen->findChildren<ShowInfoDialog *>().isEmpty();
 }
 
+// Runs a calendar overview on the storage, driven by the script's steps.
+int runOverview(EventStorage *aStorage, ModalScript &aScript)
+{
+    ViewDialog view(aStorage, nullptr);
+    aScript.start();
+    return view.exec();
+}
+
 QString detailsText(QWidget *aDetails)
 {
     return child<QLabel>(aDetails, "day")->text() + "|" + child<QLabel>(aDetails, "dateLabel")->text();
@@ -200,9 +208,7 @@ void TestViewDialog::emptyStorageMarksNothingAndOpensNothing()
         }
         GuiTest::clickButton(view, "backButton");
     });
-    ViewDialog view(&storage, nullptr);
-    script.start();
-    QCOMPARE(view.exec(), int(QDialog::Rejected));
+    QCOMPARE(runOverview(&storage, script), int(QDialog::Rejected));
     QVERIFY2(script.finished(), qPrintable(script.failure()));
 }
 
@@ -223,9 +229,7 @@ void TestViewDialog::tapOnMarkedDayListsItsEvents()
                   GuiTest::clickButton(details, "backButton");
               })
         .when("ViewDialog", [](QWidget *view) { GuiTest::clickButton(view, "backButton"); });
-    ViewDialog view(&stored.storage, nullptr);
-    script.start();
-    QCOMPARE(view.exec(), int(QDialog::Rejected));
+    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
     QVERIFY2(script.finished(), qPrintable(script.failure()));
 }
 
@@ -251,9 +255,7 @@ void TestViewDialog::sameDayTwiceBuildsDetailsAnew()
             QTRY_VERIFY(first.isNull());
             GuiTest::clickButton(view, "backButton");
         });
-    ViewDialog view(&stored.storage, nullptr);
-    script.start();
-    view.exec();
+    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
     QVERIFY2(script.finished(), qPrintable(script.failure()));
 }
 
@@ -268,9 +270,7 @@ void TestViewDialog::unmarkedDayOpensNothing()
         }
         GuiTest::clickButton(view, "backButton");
     });
-    ViewDialog view(&stored.storage, nullptr);
-    script.start();
-    view.exec();
+    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
     QVERIFY2(script.finished(), qPrintable(script.failure()));
 }
 
@@ -296,9 +296,7 @@ void TestViewDialog::keysMoveSelectionButOpenNothing()
         QVERIFY(opensNothing(view));
         GuiTest::clickButton(view, "backButton");
     });
-    ViewDialog view(&stored.storage, nullptr);
-    script.start();
-    view.exec();
+    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
     QVERIFY2(script.finished(), qPrintable(script.failure()));
 }
 
