@@ -13,7 +13,7 @@ using GuiTest::child;
 
 namespace {
 
-struct EventSpec
+struct PlannedEvent
 {
     QDate date;
     int start;
@@ -24,16 +24,16 @@ struct EventSpec
 // Events made the way the creation chain makes them, over one catalogue.
 struct Day
 {
-    explicit Day(const QList<EventSpec> &aSpecs) : catalogue(nullptr)
+    explicit Day(const QList<PlannedEvent> &aPlanned) : catalogue(nullptr)
     {
         catalogue.addEvent(QIcon(), "Heavy lifting");
         catalogue.addEvent(QIcon(), "Concrete pouring");
-        for (const EventSpec &spec : aSpecs) {
+        for (const PlannedEvent &planned : aPlanned) {
             auto event = std::make_unique<Event>();
-            event->setDate(spec.date);
-            event->setTime(spec.start, spec.end);
-            if (spec.typeRow >= 0)
-                event->setEventType(catalogue.model()->index(spec.typeRow, 0));
+            event->setDate(planned.date);
+            event->setTime(planned.start, planned.end);
+            if (planned.typeRow >= 0)
+                event->setEventType(catalogue.model()->index(planned.typeRow, 0));
             list.append(event.get());
             owned.push_back(std::move(event));
         }
@@ -56,7 +56,7 @@ QString lines(ShowInfoDialog &aDetails)
 
 }
 
-Q_DECLARE_METATYPE(QList<EventSpec>)
+Q_DECLARE_METATYPE(QList<PlannedEvent>)
 
 class TestShowInfoDialog : public QObject
 {
@@ -104,29 +104,29 @@ void TestShowInfoDialog::workedExample()
 
 void TestShowInfoDialog::linesAsStored_data()
 {
-    QTest::addColumn<QList<EventSpec>>("events");
+    QTest::addColumn<QList<PlannedEvent>>("events");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
     const QDate day(2010, 12, 25);
-    QTest::newRow("one event") << QList<EventSpec>{{day, 9, 10, 1}} << "25.12.2010"
+    QTest::newRow("one event") << QList<PlannedEvent>{{day, 9, 10, 1}} << "25.12.2010"
                                << "9-10  Concrete pouring\n";
-    QTest::newRow("start after end") << QList<EventSpec>{{day, 14, 9, 0}} << "25.12.2010"
+    QTest::newRow("start after end") << QList<PlannedEvent>{{day, 14, 9, 0}} << "25.12.2010"
                                      << "14-9  Heavy lifting\n";
-    QTest::newRow("hours 0 and 24") << QList<EventSpec>{{day, 0, 24, 0}} << "25.12.2010"
+    QTest::newRow("hours 0 and 24") << QList<PlannedEvent>{{day, 0, 24, 0}} << "25.12.2010"
                                     << "0-24  Heavy lifting\n";
-    QTest::newRow("two equal events") << QList<EventSpec>{{day, 7, 8, 1}, {day, 7, 8, 1}} << "25.12.2010"
+    QTest::newRow("two equal events") << QList<PlannedEvent>{{day, 7, 8, 1}, {day, 7, 8, 1}} << "25.12.2010"
                                       << "7-8  Concrete pouring\n7-8  Concrete pouring\n";
-    QTest::newRow("type without model") << QList<EventSpec>{{day, 6, 7, -1}} << "25.12.2010"
+    QTest::newRow("type without model") << QList<PlannedEvent>{{day, 6, 7, -1}} << "25.12.2010"
                                         << "6-7  \n";
-    QTest::newRow("one-digit day and month") << QList<EventSpec>{{QDate(2011, 1, 1), 10, 11, 0}} << "1.1.2011"
+    QTest::newRow("one-digit day and month") << QList<PlannedEvent>{{QDate(2011, 1, 1), 10, 11, 0}} << "1.1.2011"
                                              << "10-11  Heavy lifting\n";
-    QTest::newRow("negative hour") << QList<EventSpec>{{day, -1, 3, 0}} << "25.12.2010"
+    QTest::newRow("negative hour") << QList<PlannedEvent>{{day, -1, 3, 0}} << "25.12.2010"
                                    << "-1-3  Heavy lifting\n";
 }
 
 void TestShowInfoDialog::linesAsStored()
 {
-    QFETCH(QList<EventSpec>, events);
+    QFETCH(QList<PlannedEvent>, events);
     QFETCH(QString, heading);
     QFETCH(QString, text);
     Day day(events);
