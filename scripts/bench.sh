@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${BUILD_PACKAGES[@]}" valgrind xvfb xauth
-build_into build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSITESCHEDULER_BENCH=ON >/dev/null
+build_into build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DSITESCHEDULER_BENCH=ON >/dev/null
 runs=${1:-10}
 bench=build-bench/bench
 cd "$bench"
@@ -24,3 +24,5 @@ echo
 echo "| growth series | sizes: median | exponent | target | verdict |"
 echo "|---|---|---|---|---|"
 QT_QPA_PLATFORM=offscreen ./bench_growth 2>/dev/null
+# Each event goes through the real screens; 1,000 of them take about a minute.
+QT_QPA_PLATFORM=offscreen ./bench_today 1000 2>/dev/null
