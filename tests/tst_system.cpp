@@ -157,6 +157,7 @@ private slots:
     void dayDetailsWorkedExample();
     void newDayClearsYesterdaysRows();
     void wholeSessionEndsWithQuit();
+    void abandonedChainsKeepNothing();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -344,6 +345,30 @@ void TestSystem::wholeSessionEndsWithQuit()
     QTimer::singleShot(0, window.get(), [this] { pressButton(*window, "exitButton"); });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window->isVisible());
+}
+
+// Run on its own under LeakSanitizer with no suppression (see CMakeLists.txt):
+// the event of a chain left through Back must be deleted.
+void TestSystem::abandonedChainsKeepNothing()
+{
+    for (int round = 0; round < 3; ++round) {
+        ModalScript leave;
+        leave
+            .when("AddDialog",
+                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
+            .when("ChooseDatesDialog",
+                  [](QWidget *datePicker) {
+                      GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today);
+                  })
+            .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "backButton"); })
+            .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
+            .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+        leave.start();
+        pressButton(*window, "addButton");
+        QVERIFY2(leave.finished(), qPrintable(leave.failure()));
+    }
+    QVERIFY(panel(*window).isEmpty());
+    QCOMPARE(view(*window, {Today}), QStringList{""});
 }
 
 QTEST_MAIN(TestSystem)
