@@ -63,6 +63,25 @@ bool add(MainWindow &aWindow, const Planned &aEvent)
     return script.finished();
 }
 
+// A chain that goes as far as the time editor, then Back on every screen.
+bool abandon(MainWindow &aWindow, QDate aDay)
+{
+    ModalScript script;
+    script.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
+        .when("ChooseDatesDialog",
+              [aDay](QWidget *datePicker) {
+                  GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), aDay);
+              })
+        .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "backButton"); })
+        .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
+        .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    script.start();
+    pressButton(aWindow, "addButton");
+    if (!script.finished())
+        qWarning("%s", qPrintable(script.failure()));
+    return script.finished();
+}
+
 // What the today panel shows, row by row: "type | time", "" for an empty row.
 QStringList panel(MainWindow &aWindow)
 {
@@ -209,18 +228,7 @@ void TestSystem::eventForAnotherDayAddsNoRow()
 void TestSystem::backOnPickerChangesNothing()
 {
     QVERIFY(add(*window, {0, Today, 11, 12}));
-    ModalScript script;
-    script.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
-        .when("ChooseDatesDialog",
-              [](QWidget *datePicker) {
-                  GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today.addDays(2));
-              })
-        .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "backButton"); })
-        .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
-        .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
-    script.start();
-    pressButton(*window, "addButton");
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    QVERIFY(abandon(*window, Today.addDays(2)));
     QCOMPARE(panel(*window), QStringList{"Heavy lifting | Time: 11 - 12"});
     QCOMPARE(view(*window, {Today, Today.addDays(2)}), (QStringList{"14.5.2031|11-12  Heavy lifting\n", ""}));
     // The next Add starts from an empty event again.
@@ -351,22 +359,8 @@ void TestSystem::wholeSessionEndsWithQuit()
 // the event of a chain left through Back must be deleted.
 void TestSystem::abandonedChainsKeepNothing()
 {
-    for (int round = 0; round < 3; ++round) {
-        ModalScript leave;
-        leave
-            .when("AddDialog",
-                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
-            .when("ChooseDatesDialog",
-                  [](QWidget *datePicker) {
-                      GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today);
-                  })
-            .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "backButton"); })
-            .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
-            .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
-        leave.start();
-        pressButton(*window, "addButton");
-        QVERIFY2(leave.finished(), qPrintable(leave.failure()));
-    }
+    for (int round = 0; round < 3; ++round)
+        QVERIFY(abandon(*window, Today));
     QVERIFY(panel(*window).isEmpty());
     QCOMPARE(view(*window, {Today}), QStringList{""});
 }
