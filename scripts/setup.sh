@@ -1,6 +1,7 @@
 # Shared by the scripts in this folder: source it, do not run it.
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+QT5_BUILD_PACKAGES=(cmake make g++ qtbase5-dev qtbase5-dev-tools libgl-dev fonts-dejavu-core)
 
 # Installs the Debian packages of the list that are missing, through sudo
 # when not run as root.

@@ -6,6 +6,7 @@
 #include "event.h"
 #include "eventmodel.h"
 #include "picture.h"
+#include "qtcompat.h"
 #include "viewdialog.h"
 
 #include <QFont>
@@ -26,11 +27,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainW
     form->exitButton->setIcon(Picture::icon(":appdata/quit.bmp"));
 
     QFont headingFont("Arial", 16);
-    // The heading's weight is 2 on the old 0-99 scale, far below Light (25).
-    // Qt 6 weighs fonts on the 1-1000 OpenType scale, where the old 2 maps to
-    // its nearest weight, Thin: exactly what the deprecated setLegacyWeight(2)
-    // would set.
-    headingFont.setWeight(QFont::Thin);
+    QtCompat::setLegacyWeightTwo(headingFont);
     form->todayLabel->setFont(headingFont);
 }
 

@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -179,6 +180,17 @@ void doubleClickItem(QListView *aView, int aRow)
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void drag(QWidget *aWidget, QPoint aFrom, QPoint aTo)
+{
+    QTest::mousePress(aWidget, Qt::LeftButton, Qt::NoModifier, aFrom);
+    // The move is sent by hand: Qt 5's QTest::mouseMove only moves the cursor
+    // and then processes events, which would run whatever is queued in the
+    // middle of the drag.
+    QMouseEvent move(QEvent::MouseMove, aTo, aWidget->mapToGlobal(aTo), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(aWidget, &move);
+    QTest::mouseRelease(aWidget, Qt::LeftButton, Qt::NoModifier, aTo);
 }
 
 QTableView *calendarView(QCalendarWidget *aCalendar)

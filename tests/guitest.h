@@ -68,6 +68,8 @@ void clickButton(QWidget *aScreen, const char *aObjectName);
 int inkedPixels(QWidget *aWidget);
 void clickItem(QListView *aView, int aRow);
 void doubleClickItem(QListView *aView, int aRow);
+// A finger pressed at aFrom, moved to aTo and lifted, all within aWidget.
+void drag(QWidget *aWidget, QPoint aFrom, QPoint aTo);
 
 // The calendar's day grid, and the cell of a day on the month it shows.
 QTableView *calendarView(QCalendarWidget *aCalendar);

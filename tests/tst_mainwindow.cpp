@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "guitest.h"
 
 using GuiTest::child;
@@ -132,7 +134,13 @@ void TestMainWindow::headingFont()
     const QFont font = child<QLabel>(&window, "todayLabel")->font();
     QCOMPARE(font.family(), QString("Arial"));
     QCOMPARE(font.pointSize(), 16);
+    // Weight 2 of the old 0-99 scale, which Qt 6 rounds to its nearest
+    // OpenType weight.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     QCOMPARE(font.weight(), QFont::Thin);
+#else
+    QCOMPARE(font.weight(), 2);
+#endif
     QVERIFY(!font.italic());
 }
 
@@ -207,11 +215,11 @@ int main(int argc, char *argv[])
     int split = 1;
     while (split < argc && qstrcmp(argv[split], "--") != 0)
         ++split;
-    QList<char *> applicationArguments{argv[0]};
+    std::vector<char *> applicationArguments{argv[0]};
     for (int i = split + 1; i < argc; ++i)
-        applicationArguments.append(argv[i]);
+        applicationArguments.push_back(argv[i]);
     int applicationArgc = int(applicationArguments.size());
-    applicationArguments.append(nullptr);
+    applicationArguments.push_back(nullptr);
     QApplication application(applicationArgc, applicationArguments.data());
     TestMainWindow test;
     return QTest::qExec(&test, split, argv);

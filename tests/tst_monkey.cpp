@@ -195,9 +195,7 @@ private:
             const QPoint from(random.bounded(slider->width()), slider->height() / 2);
             const QPoint to(random.bounded(slider->width()), slider->height() / 2);
             log(QStringLiteral("drag %1 from %2 to %3").arg(slider->objectName()).arg(from.x()).arg(to.x()));
-            QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, from);
-            QTest::mouseMove(slider, to);
-            QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, to);
+            GuiTest::drag(slider, from, to);
         } else {
             const Qt::Key key = random.bounded(2) ? Qt::Key_PageUp : Qt::Key_PageDown;
             log(QStringLiteral("page step on %1").arg(slider->objectName()));

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Site Scheduler and its tests with Qt 5.15 instead of Qt 6, from the
+# same source, and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+install_packages "${QT5_BUILD_PACKAGES[@]}"
+build_into build-qt5 -DBUILD_TESTING=ON -DSITESCHEDULER_QT5=ON
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-qt5 --output-on-failure -j"$(nproc)"

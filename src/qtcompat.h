@@ -1,0 +1,26 @@
+#ifndef QTCOMPAT_H
+#define QTCOMPAT_H
+
+// The calls that differ between Qt 5.15 and Qt 6, each behind one name that
+// the rest of the code uses whichever Qt it is built with.
+
+#include <QFont>
+#include <QtGlobal>
+
+namespace QtCompat {
+
+// Weight 2 on Qt 5's 0-99 scale, far below Light (25). Qt 6 weighs fonts on
+// the 1-1000 OpenType scale, where the old 2 maps to its nearest weight,
+// Thin: exactly what Qt 6's deprecated setLegacyWeight(2) would set.
+inline void setLegacyWeightTwo(QFont &font)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    font.setWeight(QFont::Thin);
+#else
+    font.setWeight(2);
+#endif
+}
+
+}
+
+#endif
