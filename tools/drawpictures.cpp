@@ -1,5 +1,6 @@
-// Draws the program's eight pictures into the folder named on the command
-// line. Run it through scripts/draw-pictures.sh; the results are committed.
+// Draws the program's eight pictures and its desktop icon into the folder
+// named on the command line. Run it through scripts/draw-pictures.sh; the
+// results are committed.
 
 #include <QColor>
 #include <QDir>
@@ -122,10 +123,8 @@ QImage backPicture()
     return image;
 }
 
-QImage cranePicture()
+void drawCrane(QPainter &painter)
 {
-    QImage image = tiledPicture();
-    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient steel(0, 8, 0, 58);
     steel.setColorAt(0, QColor(0x55, 0x55, 0x55));
@@ -164,7 +163,36 @@ QImage cranePicture()
     painter.drawLine(QPointF(11, 13), QPointF(11, 35));
     painter.setPen(QPen(Qt::black, 1.8));
     painter.drawArc(QRectF(8, 34, 6, 6), 0, -270 * 16);
+}
+
+QImage cranePicture()
+{
+    QImage image = tiledPicture();
+    QPainter painter(&image);
+    drawCrane(painter);
     return image;
+}
+
+// The desktop's icon for the program: the crane on its tile, cut to rounded
+// corners, with a day marked green as the calendar overview marks it.
+QImage applicationIcon()
+{
+    QImage tile = tiledPicture();
+    {
+        QPainter painter(&tile);
+        drawCrane(painter);
+        painter.setPen(QPen(QColor(0x53, 0x53, 0xB1), 1.5));
+        painter.setBrush(Qt::green);
+        painter.drawRect(QRectF(10, 42, 14, 12));
+    }
+    QImage icon(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tile);
+    painter.drawRoundedRect(QRectF(0, 0, Side, Side), 8, 8);
+    return icon;
 }
 
 // Scatters fine speckle over a region, the way wet concrete looks up close.
@@ -341,7 +369,8 @@ int main(int argc, char *argv[])
         && writeJpeg(cranePicture(), folder.filePath("crane.jpg"))
         && writeJpeg(pouringPicture(), folder.filePath("pouring.jpg"))
         && writeJpeg(closedPicture(), folder.filePath("closed.jpg"),
-                     QStringLiteral("Closed sign, drawn for Site Scheduler"));
+                     QStringLiteral("Closed sign, drawn for Site Scheduler"))
+        && applicationIcon().save(folder.filePath("sitescheduler.png"), "png");
     if (!written) {
         std::fprintf(stderr, "drawpictures: could not write into %s\n", argv[1]);
         return 1;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds Site Scheduler and its tests for an ARM Debian target, with
+# Debian's multi-arch packages, and runs every test under qemu's user-mode
+# emulation on the offscreen platform, the package test among them.
+#     scripts/test-cross.sh arm64|armhf
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+architecture=${1:-}
+case "$architecture" in
+    arm64 | armhf) ;;
+    *)
+        echo "usage: scripts/test-cross.sh arm64|armhf" >&2
+        exit 2
+        ;;
+esac
+
+add_architecture "$architecture"
+install_packages "${BUILD_PACKAGES[@]}" qemu-user "crossbuild-essential-$architecture" \
+    "qt6-base-dev:$architecture" "libgl-dev:$architecture"
+build_into "build-$architecture" -DBUILD_TESTING=ON -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$architecture.cmake"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "build-$architecture" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes the Debian package of the build folder given, unpacks it into a
+# scratch folder and checks what a user would get: the architecture and
+# dependencies, a valid desktop entry with its icon, and a program that
+# starts from the unpacked tree and paints its main window on the offscreen
+# platform. Any further arguments are the emulator that runs the target's
+# programs when cross-building.
+#     package.sh BUILD_FOLDER PAINT_PROBE ARCHITECTURE [EMULATOR...]
+set -euo pipefail
+build=$1 probe=$2 architecture=$3
+shift 3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
+    || { cat "$scratch/cpack.log"; fail "cpack could not make the package"; }
+packages=("$scratch"/out/sitescheduler_*_"$architecture".deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] \
+    || fail "expected one sitescheduler_*_$architecture.deb, found: $(ls "$scratch/out")"
+package=${packages[0]}
+
+[ "$(dpkg-deb -f "$package" Package)" = sitescheduler ] || fail "wrong package name"
+[ "$(dpkg-deb -f "$package" Architecture)" = "$architecture" ] || fail "wrong architecture"
+depends=$(dpkg-deb -f "$package" Depends)
+for library in libc6 'libstdc\+\+6' 'libqt(6widgets6|5widgets5)' 'libqt(6gui6|5gui5)' 'libqt(6core6|5core5a)'; do
+    grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+root=$scratch/root
+dpkg-deb -x "$package" "$root"
+entry=$root/usr/share/applications/sitescheduler.desktop
+desktop-file-validate "$entry" || fail "desktop entry does not validate"
+grep -qx 'Name=Site Scheduler' "$entry" || fail "desktop entry lacks the program's name"
+grep -qx 'Exec=sitescheduler' "$entry" || fail "desktop entry does not start sitescheduler"
+grep -qx 'Icon=sitescheduler' "$entry" || fail "desktop entry names another icon"
+# A PNG's signature, then its header's width and height, 64 each.
+icon=$root/usr/share/icons/hicolor/64x64/apps/sitescheduler.png
+[ "$(od -An -tx1 -N24 "$icon" 2>/dev/null | tr -d ' \n')" = 89504e470d0a1a0a0000000d494844520000004000000040 ] \
+    || fail "no 64 x 64 PNG icon"
+[ -x "$root/usr/bin/sitescheduler" ] || fail "no program in usr/bin"
+
+# The program quits by itself once its main window is painted; under an
+# emulator the probe is handed to the target's loader through qemu.
+if [ $# -gt 0 ]; then
+    preload=(env QEMU_SET_ENV="LD_PRELOAD=$probe")
+else
+    preload=(env LD_PRELOAD="$probe")
+fi
+output=$(cd "$scratch" && "${preload[@]}" QT_QPA_PLATFORM=offscreen timeout 120 "$@" "$root/usr/bin/sitescheduler") \
+    || fail "the unpacked program did not run to its end"
+[ "$output" = "painted MainWindow" ] || fail "the unpacked program did not paint its main window: $output"
+echo "PASS: $(basename "$package")"
