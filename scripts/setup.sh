@@ -27,10 +27,15 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Lets dpkg install the packages of another architecture besides the
-# machine's own, for cross-building.
-add_architecture() {
-    dpkg --print-foreign-architectures | grep -qx "$1" || as_root dpkg --add-architecture "$1"
+# What cross-building for an ARM Debian target needs, with any further
+# packages: the target's compilers, and Qt's packages of that architecture
+# beside the machine's own Qt tools.
+install_cross_packages() {
+    local architecture=$1
+    shift
+    dpkg --print-foreign-architectures | grep -qx "$architecture" || as_root dpkg --add-architecture "$architecture"
+    install_packages "${BUILD_PACKAGES[@]}" "crossbuild-essential-$architecture" \
+        "qt6-base-dev:$architecture" "libgl-dev:$architecture" "$@"
 }
 
 # Configures and builds into the folder given, with any further CMake options.

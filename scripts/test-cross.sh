@@ -16,8 +16,6 @@ case "$architecture" in
         ;;
 esac
 
-add_architecture "$architecture"
-install_packages "${BUILD_PACKAGES[@]}" qemu-user "crossbuild-essential-$architecture" \
-    "qt6-base-dev:$architecture" "libgl-dev:$architecture"
+install_cross_packages "$architecture" qemu-user
 build_into "build-$architecture" -DBUILD_TESTING=ON -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$architecture.cmake"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "build-$architecture" --output-on-failure -j"$(nproc)"
