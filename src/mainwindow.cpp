@@ -10,6 +10,8 @@
 #include "viewdialog.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QSet>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainWindow)
 {
@@ -69,20 +71,40 @@ void MainWindow::updateTodayPanel()
         panelDay = today;
     }
 
+    QGridLayout *panel = form->todayPanelLayout;
+    // Looking up each row in the grid is a search through all its items;
+    // the rows taken are read off in one pass instead.
+    QSet<int> rowsTaken;
+    for (int i = 0; i < panel->count(); ++i) {
+        int row, column, rowSpan, columnSpan;
+        panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (column == 0)
+            rowsTaken.insert(row);
+    }
+
+    // Showing a label in a shown window lays the whole window out again at
+    // once, and a label that is not shown here is shown later, laying it out
+    // again then. Both labels are shown here, and the window is laid out
+    // once for all the new rows.
+    QLayout *windowLayout = form->centralWidget->layout();
+    windowLayout->setEnabled(false);
     const QList<MEvent *> events = storage.dayEvents(today);
     for (int row = 0; row < events.size(); ++row) {
         const MEvent *event = events.at(row);
         if (event->endTime() < now.time().hour())
             continue;
-        if (form->todayPanelLayout->itemAtPosition(row, 0))
+        if (rowsTaken.contains(row))
             continue;
         QLabel *typeLabel = new QLabel(event->eventType().data().toString(), this);
-        form->todayPanelLayout->addWidget(typeLabel, row, 0);
+        panel->addWidget(typeLabel, row, 0);
         typeLabel->show();
         QLabel *timeLabel = new QLabel(
             "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), this);
-        form->todayPanelLayout->addWidget(timeLabel, row, 1);
+        panel->addWidget(timeLabel, row, 1);
+        timeLabel->show();
     }
+    windowLayout->setEnabled(true);
+    windowLayout->activate();
 }
 
 void MainWindow::clearTodayPanel()
