@@ -3,11 +3,11 @@
 // memory and, under callgrind, instructions.
 //   bench_startup PROGRAM FLOOR RUNS PLATFORM
 
+#include "callgrind.h"
 #include "stats.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 
 #include <chrono>
@@ -50,16 +50,10 @@ Run start(const char *aProgram, const char *aPlatform)
 
 double instructions(const char *aProgram, const char *aPlatform)
 {
-    const QByteArray command = QByteArray("QT_QPA_PLATFORM=") + aPlatform
-        + " valgrind --tool=callgrind --callgrind-out-file=/dev/null " + aProgram + " 2>&1";
-    FILE *output = popen(command.constData(), "r");
-    QByteArray text;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, output))
-        text.append(buffer, qsizetype(n));
-    pclose(output);
-    const QRegularExpressionMatch found = QRegularExpression("Collected : (\\d+)").match(QString::fromLocal8Bit(text));
-    return found.hasMatch() ? found.captured(1).toDouble() : 0;
+    // In valgrind's environment, not through env(1): valgrind counts the
+    // process it starts, and not what that one execs.
+    qputenv("QT_QPA_PLATFORM", aPlatform);
+    return callgrindInstructions("", aProgram);
 }
 
 }
