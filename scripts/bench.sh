@@ -24,5 +24,5 @@ echo
 echo "| growth series | sizes: median | exponent | target | verdict |"
 echo "|---|---|---|---|---|"
 QT_QPA_PLATFORM=offscreen ./bench_growth 2>/dev/null
-# Each event goes through the real screens; 1,000 of them take about a minute.
-QT_QPA_PLATFORM=offscreen ./bench_today 1000 2>/dev/null
+# Each event goes through the real screens: 11,100 of them, a few minutes.
+QT_QPA_PLATFORM=offscreen ./bench_today 10000 2>/dev/null
