@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
             rowAdded << addOneEvent(window, tomorrow, true);
         oneMore << Stats::median(rowAdded);
     }
-    Stats::growthRow("today panel: first listing of all, ms", sizes, firstListing, 1.1);
-    Stats::growthRow("today panel: one row added to the full panel, ms", sizes, oneMore, 1.1);
+    const QString on = QStringLiteral(" (%1)").arg(QGuiApplication::platformName());
+    Stats::growthRow("today panel: first listing of all, ms" + on, sizes, firstListing, 1.1);
+    Stats::growthRow("today panel: one row added, ms" + on, sizes, oneMore, 1.1);
     return 0;
 }

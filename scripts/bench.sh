@@ -24,5 +24,7 @@ echo
 echo "| growth series | sizes: median | exponent | target | verdict |"
 echo "|---|---|---|---|---|"
 QT_QPA_PLATFORM=offscreen ./bench_growth 2>/dev/null
-# Each event goes through the real screens: 11,100 of them, a few minutes.
+# Each event goes through the real screens: 11,100 of them on each
+# platform, about seven minutes each.
 QT_QPA_PLATFORM=offscreen ./bench_today 10000 2>/dev/null
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" ./bench_today 10000 2>/dev/null
