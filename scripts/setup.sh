@@ -1,7 +1,9 @@
 # Shared by the scripts in this folder: source it, do not run it.
 
-BUILD_PACKAGES=(cmake make g++ dpkg-dev desktop-file-utils qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
-QT5_BUILD_PACKAGES=(cmake make g++ dpkg-dev desktop-file-utils qtbase5-dev qtbase5-dev-tools libgl-dev fonts-dejavu-core)
+# What every build needs besides Qt, then the lists with Qt 6 and with Qt 5.15.
+TOOL_PACKAGES=(cmake make g++ dpkg-dev desktop-file-utils libgl-dev fonts-dejavu-core)
+BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools)
+QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools)
 
 # Runs a command as root, through sudo when not root already.
 as_root() {
@@ -44,4 +46,9 @@ build_into() {
     shift
     cmake -S . -B "$folder" "$@" >/dev/null
     cmake --build "$folder" -j"$(nproc)"
+}
+
+# Runs every test of the build folder given, headless.
+run_tests() {
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" --output-on-failure -j"$(nproc)"
 }

@@ -18,4 +18,4 @@ esac
 
 install_cross_packages "$architecture" qemu-user
 build_into "build-$architecture" -DBUILD_TESTING=ON -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$architecture.cmake"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "build-$architecture" --output-on-failure -j"$(nproc)"
+run_tests "build-$architecture"

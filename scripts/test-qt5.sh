@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 
 install_packages "${QT5_BUILD_PACKAGES[@]}"
 build_into build-qt5 -DBUILD_TESTING=ON -DSITESCHEDULER_QT5=ON
-QT_QPA_PLATFORM=offscreen ctest --test-dir build-qt5 --output-on-failure -j"$(nproc)"
+run_tests build-qt5

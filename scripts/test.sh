@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 
 install_packages "${BUILD_PACKAGES[@]}"
 build_into build-tests -DBUILD_TESTING=ON
-QT_QPA_PLATFORM=offscreen ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
+run_tests build-tests

@@ -11,7 +11,7 @@ class QString;
 // damaged one crashes or hangs the toolkit's resource lookup.
 namespace Picture {
 
-// An icon holding the one picture at aPath, loaded when first drawn.
+// An icon holding the one picture at aPath, shared by every caller in the run.
 QIcon icon(const QString &aPath);
 
 }

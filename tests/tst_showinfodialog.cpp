@@ -64,11 +64,9 @@ class TestShowInfoDialog : public QObject
 
 private slots:
     void formAsDesigned();
-    void workedExample();
     void linesAsStored_data();
     void linesAsStored();
     void emptyListShowsNothing();
-    void mixedDaysTakeTheLastDate();
     void headingDrawsWithoutItsFont();
     void backCloses();
 };
@@ -92,22 +90,18 @@ void TestShowInfoDialog::formAsDesigned()
              QImage(":/appdata/back.jpg").convertToFormat(QImage::Format_RGB32));
 }
 
-void TestShowInfoDialog::workedExample()
-{
-    // The calendar hands over the 5 March events of a storage that also
-    // holds one of 7 March between them.
-    Day day({{QDate(2010, 3, 5), 8, 12, 0}, {QDate(2010, 3, 5), 13, 17, 1}});
-    ShowInfoDialog details(day.list, nullptr);
-    QCOMPARE(heading(details), QString("5.3.2010"));
-    QCOMPARE(lines(details), QString("8-12  Heavy lifting\n13-17  Concrete pouring\n"));
-}
-
 void TestShowInfoDialog::linesAsStored_data()
 {
     QTest::addColumn<QList<PlannedEvent>>("events");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
     const QDate day(2010, 12, 25);
+    // The calendar hands over the 5 March events of a storage that also
+    // holds one of 7 March between them.
+    QTest::newRow("worked example") << QList<PlannedEvent>{{QDate(2010, 3, 5), 8, 12, 0},
+                                                           {QDate(2010, 3, 5), 13, 17, 1}}
+                                    << "5.3.2010"
+                                    << "8-12  Heavy lifting\n13-17  Concrete pouring\n";
     QTest::newRow("one event") << QList<PlannedEvent>{{day, 9, 10, 1}} << "25.12.2010"
                                << "9-10  Concrete pouring\n";
     QTest::newRow("start after end") << QList<PlannedEvent>{{day, 14, 9, 0}} << "25.12.2010"
@@ -122,6 +116,9 @@ void TestShowInfoDialog::linesAsStored_data()
                                              << "10-11  Heavy lifting\n";
     QTest::newRow("negative hour") << QList<PlannedEvent>{{day, -1, 3, 0}} << "25.12.2010"
                                    << "-1-3  Heavy lifting\n";
+    QTest::newRow("mixed days take the last date")
+        << QList<PlannedEvent>{{QDate(2010, 3, 5), 8, 12, 0}, {QDate(2010, 3, 7), 9, 10, 1}} << "7.3.2010"
+        << "8-12  Heavy lifting\n9-10  Concrete pouring\n";
 }
 
 void TestShowInfoDialog::linesAsStored()
@@ -140,14 +137,6 @@ void TestShowInfoDialog::emptyListShowsNothing()
     ShowInfoDialog details({}, nullptr);
     QCOMPARE(heading(details), QString());
     QCOMPARE(lines(details), QString());
-}
-
-void TestShowInfoDialog::mixedDaysTakeTheLastDate()
-{
-    Day day({{QDate(2010, 3, 5), 8, 12, 0}, {QDate(2010, 3, 7), 9, 10, 1}});
-    ShowInfoDialog details(day.list, nullptr);
-    QCOMPARE(heading(details), QString("7.3.2010"));
-    QCOMPARE(lines(details), QString("8-12  Heavy lifting\n9-10  Concrete pouring\n"));
 }
 
 // "Andale Mono" need not be installed: the heading is drawn all the same.
