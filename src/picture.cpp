@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QSize>
 #include <QString>
+#include <QtPlugin>
+
+// Every .bmp and .jpg picture, the forms' as well, is read when first drawn.
+Q_IMPORT_PLUGIN(PictureIconPlugin)
 
 namespace Picture {
 

@@ -9,6 +9,7 @@
 #include "showinfodialog.h"
 #include "viewdialog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -99,6 +100,8 @@ class TestPictures : public QObject
 private slots:
     void bundleHoldsPicture_data();
     void bundleHoldsPicture();
+    void addedFile_data();
+    void addedFile();
     void bundleHoldsNothingElse();
     void bitmapsAre32BitBottomUpOpaque_data();
     void bitmapsAre32BitBottomUpOpaque();
@@ -140,7 +143,60 @@ void TestPictures::bundleHoldsPicture()
         QVERIFY2(!image.isNull(), qPrintable(path + ": " + reader.errorString()));
     }
     QCOMPARE(loaded(":appdata/" + name), loaded(":/appdata/" + name));
-    QVERIFY(!Picture::icon(":appdata/" + name).pixmap(64, 64).isNull());
+    const QIcon icon = Picture::icon(":appdata/" + name);
+    QCOMPARE(icon.availableSizes(), QList<QSize>{size});
+    QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_RGB32), loaded(":/appdata/" + name));
+}
+
+void TestPictures::addedFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QSize>("size");
+    QFile bitmap(":/appdata/add2.bmp");
+    QFile jpeg(":/appdata/back.jpg");
+    QVERIFY(bitmap.open(QIODevice::ReadOnly) && jpeg.open(QIODevice::ReadOnly));
+    const QByteArray bitmapBytes = bitmap.readAll();
+    QByteArray pngBytes;
+    QBuffer png(&pngBytes);
+    QImage small(3, 2, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QVERIFY(small.save(&png, "png"));
+    QTest::newRow("bitmap") << "a.bmp" << bitmapBytes << QSize(64, 64);
+    QTest::newRow("JPEG") << "a.jpg" << jpeg.readAll() << QSize(64, 64);
+    QTest::newRow("suffix in capitals") << "a.BMP" << bitmapBytes << QSize(64, 64);
+    QTest::newRow("PNG named .jpg") << "a.jpg" << pngBytes << QSize(3, 2);
+    QTest::newRow("bitmap named .jpg") << "a.jpg" << bitmapBytes << QSize(64, 64);
+    QTest::newRow("no such file") << "a.jpg" << QByteArray() << QSize();
+    QTest::newRow("empty") << "a.bmp" << QByteArray("") << QSize();
+    QTest::newRow("not a picture") << "a.jpg" << QByteArray("no picture here") << QSize();
+}
+
+// An icon to which a file is added, as every picture of every screen is
+// made, holds the file's picture whatever its name says. With a file name it
+// is never null, as Qt documents, even when the file holds no picture: it
+// then shows nothing.
+void TestPictures::addedFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QSize, size);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    if (!contents.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), qint64(contents.size()));
+    }
+    QIcon icon;
+    icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), size.isEmpty() ? QList<QSize>{} : QList<QSize>{size});
+    const QImage shownPicture = icon.pixmap(64, 64).toImage();
+    if (size.isEmpty())
+        QVERIFY(shownPicture.isNull());
+    else
+        QCOMPARE(shownPicture.convertToFormat(QImage::Format_RGB32), loaded(path));
 }
 
 void TestPictures::bundleHoldsNothingElse()

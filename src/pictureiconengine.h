@@ -1,0 +1,49 @@
+#ifndef PICTUREICONENGINE_H
+#define PICTUREICONENGINE_H
+
+#include <QIcon>
+#include <QIconEngine>
+#include <QList>
+#include <QString>
+
+class QPainter;
+class QPixmap;
+class QRect;
+class QSize;
+
+// Holds one picture file, as QIcon::addFile gives it, and reads it the first
+// time it is asked about its pixels. Qt 6 reads a file at once when it is
+// added, so every picture a form sets and its screen then replaces would be
+// read for nothing; and Qt's reader, told no format, loads every
+// image-format plug-in installed to ask each of them, where the file's name
+// already says which one reads it.
+class PictureIconEngine : public QIconEngine
+{
+public:
+    PictureIconEngine() = default;
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
+    void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override;
+    QIconEngine *clone() const override;
+    // As in QIcon's own engine, an icon is null until a file is added, and
+    // only then, so that QIcon adds the file; Qt 5 asks through its hook,
+    // and declares availableSizes const.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
+    bool isNull() override;
+#else
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override;
+    void virtual_hook(int id, void *data) override;
+#endif
+
+private:
+    const QIcon &readPicture() const;
+
+    QString fileName;
+    mutable bool isRead = false;
+    mutable QIcon picture;
+};
+
+#endif

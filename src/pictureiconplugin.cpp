@@ -1,0 +1,11 @@
+#include "pictureiconplugin.h"
+
+#include "pictureiconengine.h"
+
+#include <QString>
+
+// The new engine holds nothing yet: QIcon then adds the file to it itself.
+QIconEngine *PictureIconPlugin::create(const QString &)
+{
+    return new PictureIconEngine;
+}
