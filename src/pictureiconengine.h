@@ -27,9 +27,10 @@ public:
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
     void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override;
     QIconEngine *clone() const override;
-    // As in QIcon's own engine, an icon is null until a file is added, and
-    // only then, so that QIcon adds the file; Qt 5 asks through its hook,
-    // and declares availableSizes const.
+    // As with QIcon's own engine, an icon is null only until a file is added
+    // to it, readable or not: QIcon adds a file only to an engine that says
+    // it is null. Qt 5 asks through its hook, and declares availableSizes
+    // const.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
     bool isNull() override;
