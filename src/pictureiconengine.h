@@ -20,8 +20,6 @@ class QSize;
 class PictureIconEngine : public QIconEngine
 {
 public:
-    PictureIconEngine() = default;
-
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
