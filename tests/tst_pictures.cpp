@@ -145,7 +145,7 @@ void TestPictures::bundleHoldsPicture()
     QCOMPARE(loaded(":appdata/" + name), loaded(":/appdata/" + name));
     const QIcon icon = Picture::icon(":appdata/" + name);
     QCOMPARE(icon.availableSizes(), QList<QSize>{size});
-    QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_RGB32), loaded(":/appdata/" + name));
+    QCOMPARE(shown(icon), loaded(":/appdata/" + name));
 }
 
 void TestPictures::addedFile_data()
@@ -192,11 +192,10 @@ void TestPictures::addedFile()
     icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.availableSizes(), size.isEmpty() ? QList<QSize>{} : QList<QSize>{size});
-    const QImage shownPicture = icon.pixmap(64, 64).toImage();
     if (size.isEmpty())
-        QVERIFY(shownPicture.isNull());
+        QVERIFY(shown(icon).isNull());
     else
-        QCOMPARE(shownPicture.convertToFormat(QImage::Format_RGB32), loaded(path));
+        QCOMPARE(shown(icon), loaded(path));
 }
 
 void TestPictures::bundleHoldsNothingElse()
