@@ -6,6 +6,8 @@
 #include "picture.h"
 #include "showinfodialog.h"
 
+#include <QAbstractItemView>
+#include <QPalette>
 #include <QSet>
 #include <QTextCharFormat>
 
@@ -19,6 +21,8 @@ ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent)
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
     fillCalendar(storage);
     connect(form->calendarWidget, SIGNAL(clicked(QDate)), this, SLOT(viewDay(QDate)));
+    keepSelectedDayGround();
+    connect(form->calendarWidget, &QCalendarWidget::selectionChanged, this, [this] { keepSelectedDayGround(); });
 }
 
 ViewDialog::~ViewDialog()
@@ -43,6 +47,23 @@ void ViewDialog::fillCalendar(EventStorage *aStorage)
         format.setProperty(QTextFormat::BackgroundBrush, brush);
         form->calendarWidget->setDateTextFormat(date, format);
     }
+}
+
+// The calendar paints the selected day in the selection colour instead of
+// its own ground, which would hide the mark of the day it opens on (today)
+// and of the day tapped last. While a marked day is selected, the day grid
+// selects in that day's ground, and writes the number in the selection
+// colour so that the selection still shows.
+void ViewDialog::keepSelectedDayGround()
+{
+    QCalendarWidget *calendar = form->calendarWidget;
+    QPalette palette = calendar->palette();
+    const QTextCharFormat format = calendar->dateTextFormat(calendar->selectedDate());
+    if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+        palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Highlight));
+        palette.setColor(QPalette::Highlight, format.background().color());
+    }
+    calendar->findChild<QAbstractItemView *>()->setPalette(palette);
 }
 
 void ViewDialog::viewDay(QDate date)

@@ -23,6 +23,8 @@ private slots:
     void viewDay(QDate date);
 
 private:
+    void keepSelectedDayGround();
+
     Ui_ViewDialog *form;
     EventStorage *storage;
 };

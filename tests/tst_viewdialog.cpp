@@ -73,6 +73,12 @@ QColor groundOf(QCalendarWidget *aCalendar, QDate aDate)
     return shown.pixelColor(cell.topLeft() + QPoint(2, 2));
 }
 
+QImage cellLook(QCalendarWidget *aCalendar, QDate aDate)
+{
+    GuiTest::showMonthOf(aCalendar, aDate);
+    return GuiTest::calendarView(aCalendar)->viewport()->grab(GuiTest::dayCell(aCalendar, aDate)).toImage();
+}
+
 bool opensNothing(QWidget *aScreen)
 {
     return QApplication::activeModalWidget() == aScreen && aScreen->findChildren<ShowInfoDialog *>().isEmpty();
@@ -103,6 +109,8 @@ private slots:
     void backShowsCompiledPicture();
     void marksDaysWithEvents_data();
     void marksDaysWithEvents();
+    void selectedMarkedDayKeepsItsGround_data();
+    void selectedMarkedDayKeepsItsGround();
     void emptyStorageMarksNothingAndOpensNothing();
     void tapOnMarkedDayListsItsEvents();
     void sameDayTwiceBuildsDetailsAnew();
@@ -194,6 +202,55 @@ void TestViewDialog::marksDaysWithEvents()
         QCOMPARE(ground, QColor(Qt::green));
     else
         QVERIFY2(ground.green() < 250 || ground.red() > 200, qPrintable(ground.name()));
+}
+
+void TestViewDialog::selectedMarkedDayKeepsItsGround_data()
+{
+    QTest::addColumn<QList<QDate>>("taps");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("marked");
+    // The calendar opens on the toolkit's today, whatever the program's
+    // clock says.
+    const QDate today = QCalendarWidget().selectedDate();
+    QTest::newRow("today at opening") << QList<QDate>() << today << true;
+    QTest::newRow("the marked day tapped last") << QList<QDate>{Thursday, Monday} << Monday << true;
+    QTest::newRow("a past day tapped last") << QList<QDate>{LastYear} << LastYear << true;
+    QTest::newRow("an unmarked day tapped last") << QList<QDate>{Monday, Monday.addDays(1)} << Monday.addDays(1)
+                                                 << false;
+}
+
+// The selected day shows its green ground, and its selection still shows:
+// moved off it, the cell looks different.
+void TestViewDialog::selectedMarkedDayKeepsItsGround()
+{
+    QFETCH(QList<QDate>, taps);
+    QFETCH(QDate, day);
+    QFETCH(bool, marked);
+    Stored stored;
+    const QDate today = QCalendarWidget().selectedDate();
+    stored.add(today, 0, 24, 0);
+    ModalScript script;
+    for (const QDate tap : taps) {
+        script.when("ViewDialog", [tap](QWidget *view) { GuiTest::clickDay(calendar(view), tap); });
+        if (stored.storage.dateHasEvent(tap))
+            script.when("ShowInfoDialog", [](QWidget *details) { GuiTest::clickButton(details, "backButton"); });
+    }
+    script.when("ViewDialog", [=](QWidget *view) {
+        QCalendarWidget *month = calendar(view);
+        QCOMPARE(month->selectedDate(), day);
+        const QColor selection = GuiTest::calendarView(month)->palette().color(QPalette::Highlight);
+        QCOMPARE(groundOf(month, day), marked ? QColor(Qt::green) : selection);
+        const QImage selectedLook = cellLook(month, day);
+        QTest::keyClick(GuiTest::calendarView(month), day.dayOfWeek() == 1 ? Qt::Key_Right : Qt::Key_Left);
+        QVERIFY(month->selectedDate() != day);
+        QVERIFY(opensNothing(view));
+        if (marked)
+            QCOMPARE(groundOf(month, day), QColor(Qt::green));
+        QVERIFY(cellLook(month, day) != selectedLook);
+        GuiTest::clickButton(view, "backButton");
+    });
+    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
 }
 
 void TestViewDialog::emptyStorageMarksNothingAndOpensNothing()
