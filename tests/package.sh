@@ -51,7 +51,12 @@ if [ $# -gt 0 ]; then
 else
     preload=(env LD_PRELOAD="$probe")
 fi
-output=$(cd "$scratch" && "${preload[@]}" QT_QPA_PLATFORM=offscreen timeout 120 "$@" "$root/usr/bin/sitescheduler") \
-    || fail "the unpacked program did not run to its end"
-[ "$output" = "painted MainWindow" ] || fail "the unpacked program did not paint its main window: $output"
+output=$(cd "$scratch" && "${preload[@]}" PAINTPROBE_ICON="$icon" QT_QPA_PLATFORM=offscreen timeout 120 "$@" \
+    "$root/usr/bin/sitescheduler") || fail "the unpacked program did not run to its end"
+[ "$(head -n 1 <<<"$output")" = "painted MainWindow" ] || fail "the unpacked program did not paint its main window: $output"
+# What window lists and task bars show of it: its name and the installed icon.
+expected="display name: Site Scheduler
+desktop file: sitescheduler
+window icon: as installed"
+[ "$(tail -n +2 <<<"$output")" = "$expected" ] || fail "the program does not name itself as installed: $output"
 echo "PASS: $(basename "$package")"
