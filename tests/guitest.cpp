@@ -20,6 +20,12 @@ namespace GuiTest {
 
 namespace {
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using TouchScreen = QPointingDevice;
+#else
+using TouchScreen = QTouchDevice;
+#endif
+
 const int PollInterval = 5;
 const int StepTimeout = 20000;
 
@@ -48,6 +54,12 @@ QModelIndex dayIndex(QCalendarWidget *aCalendar, QDate aDate)
         }
     }
     return QModelIndex();
+}
+
+TouchScreen *touchScreen()
+{
+    static TouchScreen *const screen = QTest::createTouchDevice();
+    return screen;
 }
 
 }
@@ -193,6 +205,47 @@ void drag(QWidget *aWidget, QPoint aFrom, QPoint aTo)
     QTest::mouseRelease(aWidget, Qt::LeftButton, Qt::NoModifier, aTo);
 }
 
+void tap(QWidget *aWidget, QPoint aAt)
+{
+    QWidget *window = aWidget->window();
+    QTest::touchEvent(window, touchScreen()).press(0, aAt, aWidget);
+    QTest::touchEvent(window, touchScreen()).release(0, aAt, aWidget);
+}
+
+void tap(QWidget *aWidget)
+{
+    tap(aWidget, aWidget->rect().center());
+}
+
+void tapButton(QWidget *aScreen, const char *aObjectName)
+{
+    QPushButton *button = child<QPushButton>(aScreen, aObjectName);
+    QVERIFY2(button, aObjectName);
+    tap(button);
+}
+
+void tapItem(QListView *aView, int aRow)
+{
+    tap(aView->viewport(), itemCentre(aView, aRow));
+}
+
+void doubleTapItem(QListView *aView, int aRow, QPoint aSlip)
+{
+    const QPoint centre = itemCentre(aView, aRow);
+    tap(aView->viewport(), centre);
+    tap(aView->viewport(), centre + aSlip);
+}
+
+void fingerDrag(QWidget *aWidget, QPoint aFrom, QPoint aTo)
+{
+    QWidget *window = aWidget->window();
+    QTest::touchEvent(window, touchScreen()).press(0, aFrom, aWidget);
+    const int moves = 4;
+    for (int i = 1; i <= moves; ++i)
+        QTest::touchEvent(window, touchScreen()).move(0, aFrom + (aTo - aFrom) * i / moves, aWidget);
+    QTest::touchEvent(window, touchScreen()).release(0, aTo, aWidget);
+}
+
 QTableView *calendarView(QCalendarWidget *aCalendar)
 {
     return calendarTable(aCalendar);
@@ -236,6 +289,14 @@ void clickDay(QCalendarWidget *aCalendar, QDate aDate)
     const QRect cell = dayCell(aCalendar, aDate);
     QVERIFY2(cell.isValid(), qPrintable(aDate.toString(Qt::ISODate)));
     QTest::mouseClick(calendarTable(aCalendar)->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void tapDay(QCalendarWidget *aCalendar, QDate aDate)
+{
+    showMonthOf(aCalendar, aDate);
+    const QRect cell = dayCell(aCalendar, aDate);
+    QVERIFY2(cell.isValid(), qPrintable(aDate.toString(Qt::ISODate)));
+    tap(calendarTable(aCalendar)->viewport(), cell.center());
 }
 
 }

@@ -71,6 +71,21 @@ void doubleClickItem(QListView *aView, int aRow);
 // A finger pressed at aFrom, moved to aTo and lifted, all within aWidget.
 void drag(QWidget *aWidget, QPoint aFrom, QPoint aTo);
 
+// A finger on a touch screen. The toolkit turns a touch that no widget takes
+// into mouse events, which may arrive after the touch has ended: a test waits
+// on what the screen shows after a tap. aAt is within aWidget, its centre
+// when left out.
+void tap(QWidget *aWidget, QPoint aAt);
+void tap(QWidget *aWidget);
+void tapButton(QWidget *aScreen, const char *aObjectName);
+void tapItem(QListView *aView, int aRow);
+// Two taps on an item, the second aSlip away from the first, as a gloved
+// finger's lands.
+void doubleTapItem(QListView *aView, int aRow, QPoint aSlip);
+void tapDay(QCalendarWidget *aCalendar, QDate aDate);
+// A finger put down at aFrom, slid to aTo in a few moves and lifted.
+void fingerDrag(QWidget *aWidget, QPoint aFrom, QPoint aTo);
+
 // The calendar's day grid, and the cell of a day on the month it shows.
 QTableView *calendarView(QCalendarWidget *aCalendar);
 QRect dayCell(QCalendarWidget *aCalendar, QDate aDate);

@@ -83,6 +83,8 @@ private slots:
     void opensAtNoon();
     void sliderMovesEdit_data();
     void sliderMovesEdit();
+    void fingerDragsSliderToItsEnd_data();
+    void fingerDragsSliderToItsEnd();
     void endOfDayIsShownAsLastMinute_data();
     void endOfDayIsShownAsLastMinute();
     void editBelowEndOfDayMovesSliderAgain();
@@ -200,6 +202,38 @@ void TestCreateEventDialog::sliderMovesEdit()
     open.accept();
     QCOMPARE(which == "start" ? open.event.startTime() : open.event.endTime(), hour);
     QCOMPARE(which == "start" ? open.event.endTime() : open.event.startTime(), 12);
+}
+
+void TestCreateEventDialog::fingerDragsSliderToItsEnd_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<bool>("toTheRight");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start to its right end") << "start" << true << 24 << "23:59";
+    QTest::newRow("start to its left end") << "start" << false << 0 << "0:00";
+    QTest::newRow("end to its right end") << "end" << true << 24 << "23:59";
+    QTest::newRow("end to its left end") << "end" << false << 0 << "0:00";
+}
+
+// The handle starts at noon, in the middle; a finger slides it from there
+// to the groove's end.
+void TestCreateEventDialog::fingerDragsSliderToItsEnd()
+{
+    QFETCH(QString, which);
+    QFETCH(bool, toTheRight);
+    QFETCH(int, hour);
+    QFETCH(QString, shown);
+    OpenEditor open;
+    QVERIFY(QTest::qWaitForWindowExposed(open.editor.get()));
+    QSlider *slider = open.slider(which);
+    const QPoint end(toTheRight ? slider->width() - 1 : 0, slider->height() / 2);
+    GuiTest::fingerDrag(slider, slider->rect().center(), end);
+    QTRY_COMPARE(slider->value(), hour);
+    QCOMPARE(open.edit(which)->text(), shown);
+    GuiTest::tapButton(open.editor.get(), "acceptButton");
+    QTRY_COMPARE(open.editor->result(), int(QDialog::Accepted));
+    QCOMPARE(which == "start" ? open.event.startTime() : open.event.endTime(), hour);
 }
 
 void TestCreateEventDialog::endOfDayIsShownAsLastMinute_data()

@@ -104,6 +104,9 @@ private slots:
     void noSingleTapOrKeyOpensAnything_data();
     void noSingleTapOrKeyOpensAnything();
     void doubleTapStartsNoEditing();
+    void fingerDoubleTapPicksType_data();
+    void fingerDoubleTapPicksType();
+    void fingerSingleTapOnlySelects();
     void refusesTheDayThatEndedWhileOpen();
 };
 
@@ -345,6 +348,69 @@ void TestCreationFlow::doubleTapStartsNoEditing()
     QCOMPARE(chain.run(script), int(QDialog::Rejected));
     QVERIFY(script.finished());
     QCOMPARE(chain.catalogue.model()->item(0)->text(), QString("Heavy lifting"));
+}
+
+void TestCreationFlow::fingerDoubleTapPicksType_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QPoint>("slip");
+    QTest::newRow("on the spot") << 0 << QPoint(0, 0);
+    QTest::newRow("a few pixels right and down") << 1 << QPoint(3, 2);
+    QTest::newRow("a few pixels left and up") << 0 << QPoint(-2, -4);
+}
+
+// A finger's double tap picks the type, though its second tap lands a few
+// pixels from the first; the date picker opens, and its heading and day are
+// reached with a tap too.
+void TestCreationFlow::fingerDoubleTapPicksType()
+{
+    QFETCH(int, row);
+    QFETCH(QPoint, slip);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Qt 6.4 turns a second tap that lands elsewhere into a mouse move of
+    // the mouse, not of the touch screen, and measures it from the mouse's
+    // own press position, which no tap ever set: the double click is lost
+    // and the picker takes the second tap as a single one.
+    if (!slip.isNull())
+        QEXPECT_FAIL("", "Qt 6.4 loses a double tap whose taps land apart", Abort);
+#endif
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [=](QWidget *picker) { GuiTest::doubleTapItem(typeList(picker), row, slip); })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  QCOMPARE(chain.event.eventType(), chain.type(row));
+                  GuiTest::tapDay(calendar(datePicker), Today.addDays(2));
+              })
+        .when("CreateEventDialog", [](QWidget *editor) {
+            QCOMPARE(shownDate(editor), QString("16.5.2031"));
+            GuiTest::tapButton(editor, "acceptButton");
+        });
+    script.start();
+    const int result = chain.picker->exec();
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(chain.event.date(), Today.addDays(2));
+}
+
+// One tap of a finger selects a type and opens nothing.
+void TestCreationFlow::fingerSingleTapOnlySelects()
+{
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [&](QWidget *picker) {
+        QListView *list = typeList(picker);
+        GuiTest::tapItem(list, 1);
+        QTRY_COMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{chain.type(1)});
+        QCOMPARE(QApplication::activeModalWidget(), picker);
+        QVERIFY(picker->findChildren<ChooseDatesDialog *>().isEmpty());
+        QVERIFY(!chain.event.eventType().isValid());
+        GuiTest::tapButton(picker, "backButton");
+    });
+    script.start();
+    const int result = chain.picker->exec();
+    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 // The test against today is made at the tap: a date picker left open over

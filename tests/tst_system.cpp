@@ -176,6 +176,7 @@ private slots:
     void dayDetailsWorkedExample();
     void newDayClearsYesterdaysRows();
     void wholeSessionEndsWithQuit();
+    void fingerDrivesWholeSession();
     void abandonedChainsKeepNothing();
 
 private:
@@ -351,6 +352,53 @@ void TestSystem::wholeSessionEndsWithQuit()
     QVERIFY(add(*window, {1, Today.addDays(4), 7, 9}));
     QCOMPARE(view(*window, {Today.addDays(4)}), QStringList{"18.5.2031|7-9  Concrete pouring\n"});
     QTimer::singleShot(0, window.get(), [this] { pressButton(*window, "exitButton"); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window->isVisible());
+}
+
+// A finger through a whole session. A tap's mouse events may come after the
+// tap, so each step waits on the screen that the tap leads to.
+void TestSystem::fingerDrivesWholeSession()
+{
+    ModalScript adding;
+    adding
+        .when("AddDialog",
+              [](QWidget *picker) { GuiTest::doubleTapItem(child<QListView>(picker, "listView"), 1, QPoint()); })
+        .when("ChooseDatesDialog",
+              [](QWidget *datePicker) {
+                  GuiTest::tapDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today);
+              })
+        .when("CreateEventDialog", [](QWidget *editor) {
+            QSlider *end = child<QSlider>(editor, "endTimeSlider");
+            GuiTest::fingerDrag(end, end->rect().center(), QPoint(end->width() - 1, end->height() / 2));
+            QTRY_COMPARE(end->value(), 24);
+            GuiTest::tapButton(editor, "acceptButton");
+        });
+    adding.start();
+    GuiTest::tapButton(window.get(), "addButton");
+    QTRY_VERIFY2(adding.finished(), qPrintable(adding.failure()));
+    QTRY_COMPARE(panel(*window), QStringList{"Concrete pouring | Time: 12 - 24"});
+
+    QString details;
+    ModalScript viewing;
+    viewing
+        .when("ViewDialog",
+              [](QWidget *calendarScreen) {
+                  GuiTest::tapDay(child<QCalendarWidget>(calendarScreen, "calendarWidget"), Today);
+              })
+        .when("ShowInfoDialog",
+              [&details](QWidget *dayDetails) {
+                  details = child<QLabel>(dayDetails, "day")->text();
+                  GuiTest::tapButton(dayDetails, "backButton");
+              })
+        .when("ViewDialog", [](QWidget *calendarScreen) { GuiTest::tapButton(calendarScreen, "backButton"); });
+    viewing.start();
+    GuiTest::tapButton(window.get(), "viewButton");
+    QTRY_VERIFY2(viewing.finished(), qPrintable(viewing.failure()));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(details, QString("14.5.2031"));
+
+    QTimer::singleShot(0, window.get(), [this] { GuiTest::tapButton(window.get(), "exitButton"); });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window->isVisible());
 }
