@@ -17,8 +17,8 @@ AddDialog::AddDialog(MEventModel *aCatalogue, MEvent *aEvent, QWidget *parent)
     // The catalogue's items are editable; nothing here may rename a type.
     form->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     form->listView->setViewMode(QListView::IconMode);
-    connect(form->listView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(addEventType(QModelIndex)));
-    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(form->listView, &QListView::doubleClicked, this, &AddDialog::addEventType);
+    connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
 }
 

@@ -10,8 +10,8 @@ ChooseDatesDialog::ChooseDatesDialog(MEvent *aEvent, QWidget *parent)
     : QDialog(parent), form(new Ui_ChooseDatesDialog), event(aEvent)
 {
     form->setupUi(this);
-    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
-    connect(form->calendarWidget, SIGNAL(clicked(QDate)), this, SLOT(goToCreateEventDialog(QDate)));
+    connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(form->calendarWidget, &QCalendarWidget::clicked, this, &ChooseDatesDialog::goToCreateEventDialog);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
 }
 

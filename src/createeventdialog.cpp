@@ -30,17 +30,17 @@ CreateEventDialog::CreateEventDialog(MEvent *aEvent, QWidget *parent)
 {
     form->setupUi(this);
     form->eventTypeLabel->setText(event->eventType().data(Qt::DisplayRole).toString());
-    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
-    connect(form->acceptButton, SIGNAL(clicked()), this, SLOT(saveTimes()));
+    connect(form->acceptButton, &QPushButton::clicked, this, &CreateEventDialog::saveTimes);
     form->acceptButton->setIcon(Picture::icon(":appdata/accept.jpg"));
 
     form->endTimeSlider->setValue(12);
     form->startTimeSlider->setValue(12);
-    connect(form->startTimeEdit, SIGNAL(timeChanged(QTime)), this, SLOT(fromTimeToIntStart(QTime)));
-    connect(form->startTimeSlider, SIGNAL(valueChanged(int)), this, SLOT(fromIntToTimeStart(int)));
-    connect(form->endTimeEdit, SIGNAL(timeChanged(QTime)), this, SLOT(fromTimeToIntEnd(QTime)));
-    connect(form->endTimeSlider, SIGNAL(valueChanged(int)), this, SLOT(fromIntToTimeEnd(int)));
+    connect(form->startTimeEdit, &QTimeEdit::timeChanged, this, &CreateEventDialog::fromTimeToIntStart);
+    connect(form->startTimeSlider, &QSlider::valueChanged, this, &CreateEventDialog::fromIntToTimeStart);
+    connect(form->endTimeEdit, &QTimeEdit::timeChanged, this, &CreateEventDialog::fromTimeToIntEnd);
+    connect(form->endTimeSlider, &QSlider::valueChanged, this, &CreateEventDialog::fromIntToTimeEnd);
     printDate();
 }
 

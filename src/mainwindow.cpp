@@ -13,12 +13,14 @@
 #include <QGridLayout>
 #include <QSet>
 
+#include <memory>
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainWindow)
 {
     form->setupUi(this);
-    connect(form->exitButton, SIGNAL(clicked()), this, SLOT(close()));
-    connect(form->addButton, SIGNAL(clicked()), this, SLOT(addButtonClicked()));
-    connect(form->viewButton, SIGNAL(clicked()), this, SLOT(viewButtonClicked()));
+    connect(form->exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(form->addButton, &QPushButton::clicked, this, &MainWindow::addButtonClicked);
+    connect(form->viewButton, &QPushButton::clicked, this, &MainWindow::viewButtonClicked);
 
     catalogue = new EventModel(nullptr);
     catalogue->addEvent(Picture::icon(":appdata/crane.jpg"), "Heavy lifting");
@@ -42,13 +44,13 @@ MainWindow::~MainWindow()
 
 void MainWindow::addButtonClicked()
 {
-    MEvent *event = new Event;
-    AddDialog *typePicker = new AddDialog(catalogue, event, this);
+    // The chain's event is ours until the storage takes it; a chain left
+    // through Back deletes it here.
+    auto event = std::make_unique<Event>();
+    AddDialog *typePicker = new AddDialog(catalogue, event.get(), this);
     if (typePicker->exec() == QDialog::Accepted) {
-        storage.addEvent(event);
+        storage.addEvent(event.release());
         updateTodayPanel();
-    } else {
-        delete event;
     }
     typePicker->deleteLater();
 }
@@ -95,11 +97,12 @@ void MainWindow::updateTodayPanel()
             continue;
         if (rowsTaken.contains(row))
             continue;
-        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), this);
+        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), form->centralWidget);
         panel->addWidget(typeLabel, row, 0);
         typeLabel->show();
-        QLabel *timeLabel = new QLabel(
-            "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), this);
+        QLabel *timeLabel
+            = new QLabel("Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()),
+                         form->centralWidget);
         panel->addWidget(timeLabel, row, 1);
         timeLabel->show();
     }

@@ -9,7 +9,7 @@ ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent) : QDial
 {
     form->setupUi(this);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
-    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
 
     form->dateLabel->setText("");
     QString lines = form->dateLabel->text();

@@ -15,14 +15,14 @@ ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent)
     : QDialog(parent), form(new Ui_ViewDialog), storage(aStorage)
 {
     form->setupUi(this);
-    connect(form->backButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
     // The form names a file beside the working directory, which need not
     // exist; the button always shows the compiled-in picture.
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
     fillCalendar(storage);
-    connect(form->calendarWidget, SIGNAL(clicked(QDate)), this, SLOT(viewDay(QDate)));
+    connect(form->calendarWidget, &QCalendarWidget::clicked, this, &ViewDialog::viewDay);
     keepSelectedDayGround();
-    connect(form->calendarWidget, &QCalendarWidget::selectionChanged, this, [this] { keepSelectedDayGround(); });
+    connect(form->calendarWidget, &QCalendarWidget::selectionChanged, this, &ViewDialog::keepSelectedDayGround);
 }
 
 ViewDialog::~ViewDialog()

@@ -43,7 +43,7 @@ private:
     {
         const QImage installed = QImage(qEnvironmentVariable("PAINTPROBE_ICON")).convertToFormat(QImage::Format_ARGB32);
         return !installed.isNull()
-               && aIcon.pixmap(installed.size()).toImage().convertToFormat(QImage::Format_ARGB32) == installed;
+            && aIcon.pixmap(installed.size()).toImage().convertToFormat(QImage::Format_ARGB32) == installed;
     }
 
     bool reported = false;

@@ -365,9 +365,7 @@ void TestSystem::fingerDrivesWholeSession()
         .when("AddDialog",
               [](QWidget *picker) { GuiTest::doubleTapItem(child<QListView>(picker, "listView"), 1, QPoint()); })
         .when("ChooseDatesDialog",
-              [](QWidget *datePicker) {
-                  GuiTest::tapDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today);
-              })
+              [](QWidget *datePicker) { GuiTest::tapDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today); })
         .when("CreateEventDialog", [](QWidget *editor) {
             QSlider *end = child<QSlider>(editor, "endTimeSlider");
             GuiTest::fingerDrag(end, end->rect().center(), QPoint(end->width() - 1, end->height() / 2));

@@ -215,8 +215,8 @@ void TestViewDialog::selectedMarkedDayKeepsItsGround_data()
     QTest::newRow("today at opening") << QList<QDate>() << today << true;
     QTest::newRow("the marked day tapped last") << QList<QDate>{Thursday, Monday} << Monday << true;
     QTest::newRow("a past day tapped last") << QList<QDate>{LastYear} << LastYear << true;
-    QTest::newRow("an unmarked day tapped last") << QList<QDate>{Monday, Monday.addDays(1)} << Monday.addDays(1)
-                                                 << false;
+    QTest::newRow("an unmarked day tapped last")
+        << QList<QDate>{Monday, Monday.addDays(1)} << Monday.addDays(1) << false;
 }
 
 // The selected day shows its green ground, and its selection still shows:
