@@ -28,6 +28,7 @@ using TouchScreen = QTouchDevice;
 
 const int PollInterval = 5;
 const int StepTimeout = 20000;
+const int UnexpectedTimeout = 2000;
 
 QTableView *calendarTable(QCalendarWidget *aCalendar)
 {
@@ -88,12 +89,17 @@ ModalScript &ModalScript::when(const char *aClassName, Action aAction)
 void ModalScript::start()
 {
     sinceLastStep.start();
-    QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+    pollLater();
 }
 
 bool ModalScript::finished() const
 {
     return steps.isEmpty() && problem.isEmpty();
+}
+
+bool ModalScript::over() const
+{
+    return steps.isEmpty() || !problem.isEmpty();
 }
 
 QString ModalScript::failure() const
@@ -105,41 +111,85 @@ QString ModalScript::failure() const
     return QString();
 }
 
+void ModalScript::pollLater()
+{
+    QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+}
+
 void ModalScript::poll()
 {
-    if (steps.isEmpty() || !problem.isEmpty())
+    // Once stopped, the script goes on closing what an action that is still
+    // running opens, until the last action has returned.
+    if (!problem.isEmpty()) {
+        closeModalScreens();
+        if (!actedOn.isEmpty())
+            pollLater();
         return;
+    }
     QWidget *screen = QApplication::activeModalWidget();
+    if (QTest::currentTestFailed()) {
+        stop(QStringLiteral("a check failed with %1 open")
+                 .arg(screen ? screen->metaObject()->className() : "no screen"));
+        return;
+    }
     // A screen that a running action still acts on (say, while it waits for
     // a condition) is not ready for the next step.
-    if (screen && screen->isVisible() && screen->windowHandle() && screen->windowHandle()->isExposed()
-        && screen->inherits(steps.first().className) && !actedOn.contains(screen)) {
+    const bool ready = screen && screen->isVisible() && screen->windowHandle() && screen->windowHandle()->isExposed()
+        && !actedOn.contains(screen);
+    if (steps.isEmpty()) {
+        // Every step has been taken. A screen that is open now and that no
+        // running action acts on is one that no step expected; it is given
+        // a moment, since a tap's events may still be on their way to it.
+        if (!ready) {
+            sinceUnexpected.invalidate();
+            if (!actedOn.isEmpty() || screen)
+                pollLater();
+            return;
+        }
+        if (!sinceUnexpected.isValid())
+            sinceUnexpected.start();
+        if (sinceUnexpected.elapsed() > UnexpectedTimeout) {
+            stop(QStringLiteral("%1 was open after the last step").arg(screen->metaObject()->className()));
+            return;
+        }
+        pollLater();
+        return;
+    }
+    if (ready && screen->inherits(steps.first().className)) {
         const Step step = steps.takeFirst();
         sinceLastStep.restart();
         // Scheduled before acting: the action may block in a nested loop,
         // and the next step must run inside it.
-        QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+        pollLater();
         actedOn.append(screen);
         step.action(screen);
         actedOn.removeLast();
+        if (QTest::currentTestFailed() && problem.isEmpty())
+            stop(QStringLiteral("a check failed on %1").arg(step.className));
         return;
     }
     if (sinceLastStep.elapsed() > StepTimeout) {
-        giveUp();
+        stop(QStringLiteral("no %1 became the active modal screen (it was %2)")
+                 .arg(steps.first().className)
+                 .arg(screen ? screen->metaObject()->className() : "none"));
         return;
     }
-    QTimer::singleShot(PollInterval, this, &ModalScript::poll);
+    pollLater();
 }
 
 // Closes every modal screen so that the test's exec() returns and it can
 // report the failure instead of hanging.
-void ModalScript::giveUp()
+void ModalScript::stop(const QString &aProblem)
 {
-    QWidget *screen = QApplication::activeModalWidget();
-    problem = QStringLiteral("no %1 became the active modal screen (it was %2)")
-                  .arg(steps.first().className)
-                  .arg(screen ? screen->metaObject()->className() : "none");
-    while ((screen = QApplication::activeModalWidget())) {
+    problem = aProblem;
+    closeModalScreens();
+    if (!actedOn.isEmpty())
+        pollLater();
+}
+
+void ModalScript::closeModalScreens()
+{
+    while (QWidget *screen = QApplication::activeModalWidget()) {
         if (QDialog *dialog = qobject_cast<QDialog *>(screen))
             dialog->reject();
         else

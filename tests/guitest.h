@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +32,9 @@ public:
 // lists its steps first: each waits until the active modal widget is of the
 // named class, then acts on it as a person would. A step that opens another
 // screen blocks inside that screen's loop while the next steps go on.
+// The script stops at the first check that fails in a step, and when a
+// screen that no step expects stays open; stopping closes every modal
+// screen, so that the test's exec() returns.
 class ModalScript : public QObject
 {
 public:
@@ -39,6 +43,8 @@ public:
     ModalScript &when(const char *aClassName, Action aAction);
     void start();
     bool finished() const;
+    // Whether the script has taken its last step or stopped.
+    bool over() const;
     QString failure() const;
 
 private:
@@ -49,13 +55,26 @@ private:
     };
 
     void poll();
-    void giveUp();
+    void pollLater();
+    void stop(const QString &aProblem);
+    static void closeModalScreens();
 
     QList<Step> steps;
     QList<QWidget *> actedOn;
     QElapsedTimer sinceLastStep;
+    QElapsedTimer sinceUnexpected;
     QString problem;
 };
+
+// Checks that a script ran to its end. A check that failed inside one of its
+// steps has been reported already and stopped the script: the test ends
+// here, with that one failure.
+#define VERIFY_SCRIPT(script)                                                                                          \
+    do {                                                                                                               \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+        QVERIFY2((script).finished(), qPrintable((script).failure()));                                                 \
+    } while (false)
 
 template<class T> T *child(QWidget *aScreen, const char *aObjectName)
 {

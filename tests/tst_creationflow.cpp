@@ -157,8 +157,9 @@ void TestCreationFlow::acceptTravelsUpTheChain()
             QTest::keyClick(child<QSlider>(editor, "endTimeSlider"), Qt::Key_Right);
             GuiTest::clickButton(editor, "acceptButton");
         });
-    QCOMPARE(chain.run(script), int(QDialog::Accepted));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.eventType(), chain.type(1));
     QCOMPARE(chain.event.date(), day);
     QCOMPARE(chain.event.startTime(), 2);
@@ -170,8 +171,9 @@ void TestCreationFlow::backOnPickerRejects()
     Chain chain;
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
-    QCOMPARE(chain.run(script), int(QDialog::Rejected));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!chain.event.eventType().isValid());
     QVERIFY(chain.event.date().isNull());
 }
@@ -202,8 +204,9 @@ void TestCreationFlow::backReturnsOneScreen()
     script.when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
         .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
     chain.event.setTime(5, 6);
-    QCOMPARE(chain.run(script), int(QDialog::Rejected));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(chain.event.eventType(), chain.type(0));
     QCOMPARE(chain.event.date(), fromEditor ? day : QDate());
     QCOMPARE(chain.event.startTime(), 5);
@@ -233,8 +236,9 @@ void TestCreationFlow::secondDatePickerReplacesType()
                   clickDay(datePicker, Today);
               })
         .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "acceptButton"); });
-    QCOMPARE(chain.run(script), int(QDialog::Accepted));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.eventType(), chain.type(1));
     QCOMPARE(chain.event.date(), Today);
     QTRY_VERIFY(firstDatePicker.isNull());
@@ -268,8 +272,9 @@ void TestCreationFlow::pastDayOpensNothing()
             QCOMPARE(shownDate(editor), QString("14.5.2031"));
             GuiTest::clickButton(editor, "acceptButton");
         });
-    QCOMPARE(chain.run(script), int(QDialog::Accepted));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.date(), Today);
 }
 
@@ -295,8 +300,9 @@ void TestCreationFlow::secondEditorShowsSecondDay()
             QCOMPARE(shownDate(editor), QString("20.5.2031"));
             GuiTest::clickButton(editor, "acceptButton");
         });
-    QCOMPARE(chain.run(script), int(QDialog::Accepted));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.date(), QDate(2031, 5, 20));
 }
 
@@ -328,8 +334,9 @@ void TestCreationFlow::noSingleTapOrKeyOpensAnything()
         QVERIFY(!chain.event.eventType().isValid());
         GuiTest::clickButton(picker, "backButton");
     });
-    QCOMPARE(chain.run(script), int(QDialog::Rejected));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(chain.catalogue.model()->item(1)->text(), QString("Concrete pouring"));
 }
 
@@ -345,8 +352,9 @@ void TestCreationFlow::doubleTapStartsNoEditing()
                   GuiTest::clickButton(datePicker, "backButton");
               })
         .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
-    QCOMPARE(chain.run(script), int(QDialog::Rejected));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(chain.catalogue.model()->item(0)->text(), QString("Heavy lifting"));
 }
 
@@ -388,7 +396,7 @@ void TestCreationFlow::fingerDoubleTapPicksType()
         });
     script.start();
     const int result = chain.picker->exec();
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    VERIFY_SCRIPT(script);
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.date(), Today.addDays(2));
 }
@@ -409,7 +417,7 @@ void TestCreationFlow::fingerSingleTapOnlySelects()
     });
     script.start();
     const int result = chain.picker->exec();
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    VERIFY_SCRIPT(script);
     QCOMPARE(result, int(QDialog::Rejected));
 }
 
@@ -432,8 +440,9 @@ void TestCreationFlow::refusesTheDayThatEndedWhileOpen()
             QCOMPARE(shownDate(editor), QString("15.5.2031"));
             GuiTest::clickButton(editor, "acceptButton");
         });
-    QCOMPARE(chain.run(script), int(QDialog::Accepted));
-    QVERIFY(script.finished());
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.date(), Today.addDays(1));
 }
 

@@ -190,7 +190,7 @@ void TestMainWindow::catalogueHoldsTwoTypes()
     });
     script.start();
     QTest::mouseClick(child<QPushButton>(&window, "addButton"), Qt::LeftButton);
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    VERIFY_SCRIPT(script);
     QCOMPARE(names, (QStringList{"Heavy lifting", "Concrete pouring"}));
     QCOMPARE(pictures.size(), 2);
     QCOMPARE(pictures.at(0), QImage(":/appdata/crane.jpg").convertToFormat(QImage::Format_RGB32));

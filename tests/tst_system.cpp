@@ -374,7 +374,8 @@ void TestSystem::fingerDrivesWholeSession()
         });
     adding.start();
     GuiTest::tapButton(window.get(), "addButton");
-    QTRY_VERIFY2(adding.finished(), qPrintable(adding.failure()));
+    QTRY_VERIFY(adding.over());
+    VERIFY_SCRIPT(adding);
     QTRY_COMPARE(panel(*window), QStringList{"Concrete pouring | Time: 12 - 24"});
 
     QString details;
@@ -392,7 +393,8 @@ void TestSystem::fingerDrivesWholeSession()
         .when("ViewDialog", [](QWidget *calendarScreen) { GuiTest::tapButton(calendarScreen, "backButton"); });
     viewing.start();
     GuiTest::tapButton(window.get(), "viewButton");
-    QTRY_VERIFY2(viewing.finished(), qPrintable(viewing.failure()));
+    QTRY_VERIFY(viewing.over());
+    VERIFY_SCRIPT(viewing);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(details, QString("14.5.2031"));
 

@@ -249,8 +249,9 @@ void TestViewDialog::selectedMarkedDayKeepsItsGround()
         QVERIFY(cellLook(month, day) != selectedLook);
         GuiTest::clickButton(view, "backButton");
     });
-    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 void TestViewDialog::emptyStorageMarksNothingAndOpensNothing()
@@ -265,8 +266,9 @@ void TestViewDialog::emptyStorageMarksNothingAndOpensNothing()
         }
         GuiTest::clickButton(view, "backButton");
     });
-    QCOMPARE(runOverview(&storage, script), int(QDialog::Rejected));
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    const int result = runOverview(&storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 void TestViewDialog::tapOnMarkedDayListsItsEvents()
@@ -286,8 +288,9 @@ void TestViewDialog::tapOnMarkedDayListsItsEvents()
                   GuiTest::clickButton(details, "backButton");
               })
         .when("ViewDialog", [](QWidget *view) { GuiTest::clickButton(view, "backButton"); });
-    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 void TestViewDialog::sameDayTwiceBuildsDetailsAnew()
@@ -312,8 +315,9 @@ void TestViewDialog::sameDayTwiceBuildsDetailsAnew()
             QTRY_VERIFY(first.isNull());
             GuiTest::clickButton(view, "backButton");
         });
-    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 void TestViewDialog::unmarkedDayOpensNothing()
@@ -327,8 +331,9 @@ void TestViewDialog::unmarkedDayOpensNothing()
         }
         GuiTest::clickButton(view, "backButton");
     });
-    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 // Moving the selection onto a marked day with the keys opens nothing: only
@@ -353,8 +358,9 @@ void TestViewDialog::keysMoveSelectionButOpenNothing()
         QVERIFY(opensNothing(view));
         GuiTest::clickButton(view, "backButton");
     });
-    QCOMPARE(runOverview(&stored.storage, script), int(QDialog::Rejected));
-    QVERIFY2(script.finished(), qPrintable(script.failure()));
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestViewDialog)
