@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Runs the random-input test of the whole program for long: 100,000 actions
-# by default, from a new seed or the one given.
-#   scripts/monkey.sh [SEED [ACTIONS]]
+# by default, from a new seed or the one given; with --sanitize, in the
+# build with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+#   scripts/monkey.sh [--sanitize] [SEED [ACTIONS]]
 # A failure names its seed and action; run the same seed again, with
 # MONKEY_VERBOSE=1 to see every action, to replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
+folder=build-tests options=()
+if [ "${1:-}" = --sanitize ]; then
+    folder=build-sanitize options=(-DSITESCHEDULER_SANITIZE=ON)
+    shift
+    export_sanitizer_options
+fi
 install_packages "${BUILD_PACKAGES[@]}"
-build_into build-tests -DBUILD_TESTING=ON
+build_into "$folder" -DBUILD_TESTING=ON "${options[@]}"
 seed=${1:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 actions=${2:-100000}
-cd build-tests/tests
+# Qt Test stops a test function after five minutes unless told otherwise; a
+# long run gets 50 ms an action, enough for the sanitizer build on a small
+# machine, on top of those five minutes.
+export QTEST_FUNCTION_TIMEOUT=$((300000 + actions * 50))
+cd "$folder/tests"
 QT_QPA_PLATFORM=offscreen MONKEY_SEED=$seed MONKEY_ACTIONS=$actions ./tst_monkey -maxwarnings 0

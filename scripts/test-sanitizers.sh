@@ -7,8 +7,5 @@ cd "$(dirname "$0")/.."
 
 install_packages "${BUILD_PACKAGES[@]}"
 build_into build-sanitize -DBUILD_TESTING=ON -DSITESCHEDULER_SANITIZE=ON
-# Qt is built without frame pointers: only the slow unwinder sees whole stacks.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export_sanitizer_options
 run_tests build-sanitize

@@ -151,7 +151,11 @@ void TestCreationFlow::acceptTravelsUpTheChain()
     const QDate day = Today.addDays(3);
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { doubleClickType(picker, 1); })
-        .when("ChooseDatesDialog", [day](QWidget *datePicker) { clickDay(datePicker, day); })
+        .when("ChooseDatesDialog",
+              [day](QWidget *datePicker) {
+                  QCOMPARE(child<QLabel>(datePicker, "label")->text(), QString("Select date"));
+                  clickDay(datePicker, day);
+              })
         .when("CreateEventDialog", [](QWidget *editor) {
             QTest::keyClick(child<QSlider>(editor, "startTimeSlider"), Qt::Key_PageDown);
             QTest::keyClick(child<QSlider>(editor, "endTimeSlider"), Qt::Key_Right);
