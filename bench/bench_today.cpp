@@ -43,7 +43,7 @@ double addOneEvent(MainWindow &aWindow, QDate aDay, bool aTimed)
     script.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 0); })
         .when("ChooseDatesDialog",
               [aDay](QWidget *datePicker) {
-                  QCalendarWidget *calendar = child<QCalendarWidget>(datePicker, "calendarWidget");
+                  QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
                   calendar->setCurrentPage(aDay.year(), aDay.month());
                   GuiTest::clickDay(calendar, aDay);
               })

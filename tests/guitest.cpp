@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -30,14 +34,9 @@ const int PollInterval = 5;
 const int StepTimeout = 20000;
 const int UnexpectedTimeout = 2000;
 
-QTableView *calendarTable(QCalendarWidget *aCalendar)
-{
-    return aCalendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
-}
-
 QModelIndex dayIndex(QCalendarWidget *aCalendar, QDate aDate)
 {
-    QTableView *view = calendarTable(aCalendar);
+    QTableView *view = calendarView(aCalendar);
     QAbstractItemModel *model = view->model();
     const int firstRow = aCalendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
     const int firstColumn = aCalendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
@@ -197,6 +196,43 @@ void ModalScript::closeModalScreens()
     }
 }
 
+QImage shownIcon(const QIcon &aIcon)
+{
+    return aIcon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage picture(const QString &aPath)
+{
+    return QImage(aPath).convertToFormat(QImage::Format_RGB32);
+}
+
+QCalendarWidget *calendarOf(QWidget *aScreen)
+{
+    return child<QCalendarWidget>(aScreen, "calendarWidget");
+}
+
+void setSlider(QSlider *aSlider, int aHour)
+{
+    QTest::keyClick(aSlider, Qt::Key_Home);
+    for (int i = 0; i < aHour; ++i)
+        QTest::keyClick(aSlider, Qt::Key_Right);
+}
+
+QString dayDetailsText(QWidget *aDetails)
+{
+    return child<QLabel>(aDetails, "day")->text() + "|" + child<QLabel>(aDetails, "dateLabel")->text();
+}
+
+QColor dayGround(QCalendarWidget *aCalendar, QDate aDate)
+{
+    showMonthOf(aCalendar, aDate);
+    const QRect cell = dayCell(aCalendar, aDate);
+    if (!cell.isValid())
+        return QColor();
+    const QImage shown = calendarView(aCalendar)->viewport()->grab().toImage();
+    return shown.pixelColor(cell.topLeft() + QPoint(2, 2));
+}
+
 void clickButton(QWidget *aScreen, const char *aObjectName)
 {
     QPushButton *button = child<QPushButton>(aScreen, aObjectName);
@@ -298,13 +334,13 @@ void fingerDrag(QWidget *aWidget, QPoint aFrom, QPoint aTo)
 
 QTableView *calendarView(QCalendarWidget *aCalendar)
 {
-    return calendarTable(aCalendar);
+    return aCalendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
 }
 
 QRect dayCell(QCalendarWidget *aCalendar, QDate aDate)
 {
     const QModelIndex index = dayIndex(aCalendar, aDate);
-    return index.isValid() ? calendarTable(aCalendar)->visualRect(index) : QRect();
+    return index.isValid() ? calendarView(aCalendar)->visualRect(index) : QRect();
 }
 
 void showMonthOf(QCalendarWidget *aCalendar, QDate aDate)
@@ -338,7 +374,7 @@ void clickDay(QCalendarWidget *aCalendar, QDate aDate)
     showMonthOf(aCalendar, aDate);
     const QRect cell = dayCell(aCalendar, aDate);
     QVERIFY2(cell.isValid(), qPrintable(aDate.toString(Qt::ISODate)));
-    QTest::mouseClick(calendarTable(aCalendar)->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseClick(calendarView(aCalendar)->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
 void tapDay(QCalendarWidget *aCalendar, QDate aDate)
@@ -346,7 +382,7 @@ void tapDay(QCalendarWidget *aCalendar, QDate aDate)
     showMonthOf(aCalendar, aDate);
     const QRect cell = dayCell(aCalendar, aDate);
     QVERIFY2(cell.isValid(), qPrintable(aDate.toString(Qt::ISODate)));
-    tap(calendarTable(aCalendar)->viewport(), cell.center());
+    tap(calendarView(aCalendar)->viewport(), cell.center());
 }
 
 }

@@ -11,8 +11,11 @@
 #include <functional>
 
 class QCalendarWidget;
+class QIcon;
+class QImage;
 class QListView;
 class QRect;
+class QSlider;
 class QTableView;
 
 // What every GUI test needs: a pinned clock, a way to act on modal screens
@@ -80,6 +83,21 @@ template<class T> T *child(QWidget *aScreen, const char *aObjectName)
 {
     return aScreen->findChild<T *>(QString::fromLatin1(aObjectName));
 }
+
+// What a person sees of an icon drawn at 64 x 64, and a picture as its file
+// holds it, in one format so that the two compare.
+QImage shownIcon(const QIcon &aIcon);
+QImage picture(const QString &aPath);
+
+// A screen's calendar, by the name its form gives it.
+QCalendarWidget *calendarOf(QWidget *aScreen);
+// Sets a slider to an hour with its keys: Home, then Right an hour a time.
+void setSlider(QSlider *aSlider, int aHour);
+// The day details as a person reads them: the day, "|", the day's lines.
+QString dayDetailsText(QWidget *aDetails);
+// The colour a person sees on a day's cell, away from its number, on the
+// calendar paged to the day's month; invalid if the day has no cell there.
+QColor dayGround(QCalendarWidget *aCalendar, QDate aDate);
 
 void clickButton(QWidget *aScreen, const char *aObjectName);
 // How many pixels of a widget differ from its top left one: whether it draws

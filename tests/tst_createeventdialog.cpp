@@ -117,7 +117,7 @@ void TestCreateEventDialog::formAsDesigned()
                  .pixmap(64, 64)
                  .toImage()
                  .convertToFormat(QImage::Format_RGB32),
-             QImage(":/appdata/accept.jpg").convertToFormat(QImage::Format_RGB32));
+             GuiTest::picture(":/appdata/accept.jpg"));
     for (const QString which : {"start", "end"}) {
         QCOMPARE(open.edit(which)->displayFormat(), QString("h:mm"));
         QCOMPARE(open.edit(which)->minimumTime(), QTime(0, 0));

@@ -31,11 +31,6 @@ QListView *typeList(QWidget *aPicker)
     return child<QListView>(aPicker, "listView");
 }
 
-QCalendarWidget *calendar(QWidget *aDatePicker)
-{
-    return child<QCalendarWidget>(aDatePicker, "calendarWidget");
-}
-
 // An editor on a type's name would be a line edit inside the list.
 bool editingAName(QListView *aList)
 {
@@ -54,7 +49,7 @@ void doubleClickType(QWidget *aPicker, int aRow)
 
 void clickDay(QWidget *aDatePicker, QDate aDate)
 {
-    GuiTest::clickDay(calendar(aDatePicker), aDate);
+    GuiTest::clickDay(GuiTest::calendarOf(aDatePicker), aDate);
 }
 
 // The catalogue as the main window fills it, and a new event for it.
@@ -138,8 +133,7 @@ void TestCreationFlow::pickerShowsTheCatalogue()
     auto *back = child<QPushButton>(picker, "backButton");
     QCOMPARE(back->text(), QString("Back"));
     QCOMPARE(back->iconSize(), QSize(64, 64));
-    QCOMPARE(back->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32),
-             QImage(":/appdata/back.jpg").convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(GuiTest::shownIcon(back->icon()), GuiTest::picture(":/appdata/back.jpg"));
     // Back stands at the right end of the top row.
     QVERIFY(back->geometry().right() > picker->width() - 30);
     QVERIFY(back->geometry().bottom() < child<QLabel>(picker, "titleLabel")->geometry().top());
@@ -392,7 +386,7 @@ void TestCreationFlow::fingerDoubleTapPicksType()
         .when("ChooseDatesDialog",
               [&](QWidget *datePicker) {
                   QCOMPARE(chain.event.eventType(), chain.type(row));
-                  GuiTest::tapDay(calendar(datePicker), Today.addDays(2));
+                  GuiTest::tapDay(GuiTest::calendarOf(datePicker), Today.addDays(2));
               })
         .when("CreateEventDialog", [](QWidget *editor) {
             QCOMPARE(shownDate(editor), QString("16.5.2031"));

@@ -124,8 +124,7 @@ void TestMainWindow::buttons()
     QVERIFY(!button->isDefault());
     // One picture only, at its own size, and it is the right one.
     QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(64, 64)});
-    QCOMPARE(button->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32),
-             QImage(picture).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(GuiTest::shownIcon(button->icon()), GuiTest::picture(picture));
 }
 
 void TestMainWindow::headingFont()
@@ -183,7 +182,7 @@ void TestMainWindow::catalogueHoldsTwoTypes()
         for (int row = 0; row < types->rowCount(); ++row) {
             names << types->index(row, 0).data(Qt::DisplayRole).toString();
             const QIcon icon = types->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
-            pictures << icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+            pictures << GuiTest::shownIcon(icon);
         }
         QCOMPARE(types->columnCount(), 1);
         GuiTest::clickButton(picker, "backButton");
@@ -193,8 +192,8 @@ void TestMainWindow::catalogueHoldsTwoTypes()
     VERIFY_SCRIPT(script);
     QCOMPARE(names, (QStringList{"Heavy lifting", "Concrete pouring"}));
     QCOMPARE(pictures.size(), 2);
-    QCOMPARE(pictures.at(0), QImage(":/appdata/crane.jpg").convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(pictures.at(1), QImage(":/appdata/pouring.jpg").convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(pictures.at(0), GuiTest::picture(":/appdata/crane.jpg"));
+    QCOMPARE(pictures.at(1), GuiTest::picture(":/appdata/pouring.jpg"));
 }
 
 void TestMainWindow::quitEndsEventLoopWithZero()

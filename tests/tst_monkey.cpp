@@ -358,8 +358,7 @@ private:
     void checkMarks(ViewDialog *aOverview)
     {
         QSet<QDate> marked;
-        const QMap<QDate, QTextCharFormat> formats
-            = child<QCalendarWidget>(aOverview, "calendarWidget")->dateTextFormat();
+        const QMap<QDate, QTextCharFormat> formats = GuiTest::calendarOf(aOverview)->dateTextFormat();
         for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
             if (it.value().background().color() == QColor(Qt::green))
                 marked.insert(it.key());

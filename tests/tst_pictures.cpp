@@ -24,6 +24,8 @@
 
 #include <vector>
 
+#include "guitest.h"
+
 extern char **environ;
 
 namespace {
@@ -53,16 +55,6 @@ int runRcc(const QStringList &aArguments)
     return WEXITSTATUS(status);
 }
 
-QImage loaded(const QString &aPath)
-{
-    return QImage(aPath).convertToFormat(QImage::Format_RGB32);
-}
-
-QImage shown(const QIcon &aIcon)
-{
-    return aIcon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // Every marker of a JPEG stream up to the start of the scan.
 QList<quint8> jpegMarkers(const QByteArray &aData)
 {
@@ -84,8 +76,8 @@ QString mainWindowButtons(MainWindow &aWindow)
     for (const auto &[button, picture] : {std::pair{"addButton", "add2.bmp"}, std::pair{"viewButton", "view.bmp"},
                                           std::pair{"exitButton", "quit.bmp"}}) {
         const QIcon icon = aWindow.findChild<QPushButton *>(button)->icon();
-        const QImage expected = loaded(QStringLiteral(":/appdata/") + picture);
-        if (expected.isNull() || shown(icon) != expected)
+        const QImage expected = GuiTest::picture(QStringLiteral(":/appdata/") + picture);
+        if (expected.isNull() || GuiTest::shownIcon(icon) != expected)
             problems += QStringLiteral("%1 does not show %2; ").arg(button, picture);
     }
     return problems;
@@ -142,10 +134,10 @@ void TestPictures::bundleHoldsPicture()
         const QImage image = reader.read();
         QVERIFY2(!image.isNull(), qPrintable(path + ": " + reader.errorString()));
     }
-    QCOMPARE(loaded(":appdata/" + name), loaded(":/appdata/" + name));
+    QCOMPARE(GuiTest::picture(":appdata/" + name), GuiTest::picture(":/appdata/" + name));
     const QIcon icon = Picture::icon(":appdata/" + name);
     QCOMPARE(icon.availableSizes(), QList<QSize>{size});
-    QCOMPARE(shown(icon), loaded(":/appdata/" + name));
+    QCOMPARE(GuiTest::shownIcon(icon), GuiTest::picture(":/appdata/" + name));
 }
 
 void TestPictures::addedFile_data()
@@ -193,9 +185,9 @@ void TestPictures::addedFile()
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.availableSizes(), size.isEmpty() ? QList<QSize>{} : QList<QSize>{size});
     if (size.isEmpty())
-        QVERIFY(shown(icon).isNull());
+        QVERIFY(GuiTest::shownIcon(icon).isNull());
     else
-        QCOMPARE(shown(icon), loaded(path));
+        QCOMPARE(GuiTest::shownIcon(icon), GuiTest::picture(path));
 }
 
 void TestPictures::bundleHoldsNothingElse()
@@ -305,7 +297,8 @@ void TestPictures::unreadableWorkingDirectory()
         problems = mainWindowButtons(window);
         EventStorage storage;
         ViewDialog view(&storage, &window);
-        if (shown(view.findChild<QPushButton *>("backButton")->icon()) != loaded(":/appdata/back.jpg"))
+        if (GuiTest::shownIcon(view.findChild<QPushButton *>("backButton")->icon())
+            != GuiTest::picture(":/appdata/back.jpg"))
             problems += "the calendar's Back button lost its picture; ";
     }
     QDir::setCurrent(previous);
@@ -372,7 +365,7 @@ void TestPictures::plantedBundleChangesNoPicture()
 
     QMap<QString, QImage> before;
     for (const QString &name : AllPictures)
-        before.insert(name, loaded(":/appdata/" + name));
+        before.insert(name, GuiTest::picture(":/appdata/" + name));
 
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(planted.path()));
@@ -390,11 +383,12 @@ void TestPictures::plantedBundleChangesNoPicture()
                                                                {new ShowInfoDialog({}, &window), "back.jpg"}};
         for (const auto &[screen, picture] : backButtons) {
             const QIcon icon = screen->findChild<QPushButton *>("backButton")->icon();
-            if (shown(icon) != before.value(picture))
+            if (GuiTest::shownIcon(icon) != before.value(picture))
                 problems += QStringLiteral("%1 shows another back picture; ").arg(screen->metaObject()->className());
         }
         for (const QString &name : AllPictures) {
-            if (loaded(":/appdata/" + name) != before.value(name) || loaded(":appdata/" + name) != before.value(name))
+            if (GuiTest::picture(":/appdata/" + name) != before.value(name)
+                || GuiTest::picture(":appdata/" + name) != before.value(name))
                 problems += name + " changed; ";
         }
         if (QFile::exists(":/appdata/planted.png"))

@@ -86,8 +86,7 @@ void TestShowInfoDialog::formAsDesigned()
     auto *back = child<QPushButton>(&details, "backButton");
     QCOMPARE(back->text(), QString("Back"));
     QCOMPARE(back->iconSize(), QSize(64, 64));
-    QCOMPARE(back->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32),
-             QImage(":/appdata/back.jpg").convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(GuiTest::shownIcon(back->icon()), GuiTest::picture(":/appdata/back.jpg"));
 }
 
 void TestShowInfoDialog::linesAsStored_data()

@@ -28,13 +28,6 @@ struct Planned
     int end;
 };
 
-void setSlider(QSlider *aSlider, int aHour)
-{
-    QTest::keyClick(aSlider, Qt::Key_Home);
-    for (int i = 0; i < aHour; ++i)
-        QTest::keyClick(aSlider, Qt::Key_Right);
-}
-
 void pressButton(MainWindow &aWindow, const char *aName)
 {
     QTest::mouseClick(child<QPushButton>(&aWindow, aName), Qt::LeftButton);
@@ -48,12 +41,10 @@ bool add(MainWindow &aWindow, const Planned &aEvent)
         .when("AddDialog",
               [&](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), aEvent.typeRow); })
         .when("ChooseDatesDialog",
-              [&](QWidget *datePicker) {
-                  GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), aEvent.day);
-              })
+              [&](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), aEvent.day); })
         .when("CreateEventDialog", [&](QWidget *editor) {
-            setSlider(child<QSlider>(editor, "startTimeSlider"), aEvent.start);
-            setSlider(child<QSlider>(editor, "endTimeSlider"), aEvent.end);
+            GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aEvent.start);
+            GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEvent.end);
             GuiTest::clickButton(editor, "acceptButton");
         });
     script.start();
@@ -69,9 +60,7 @@ bool abandon(MainWindow &aWindow, QDate aDay)
     ModalScript script;
     script.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
         .when("ChooseDatesDialog",
-              [aDay](QWidget *datePicker) {
-                  GuiTest::clickDay(child<QCalendarWidget>(datePicker, "calendarWidget"), aDay);
-              })
+              [aDay](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), aDay); })
         .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "backButton"); })
         .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
         .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
@@ -121,13 +110,10 @@ QStringList view(MainWindow &aWindow, const QList<QDate> &aDays, QList<bool> *aM
     ModalScript script;
     for (const QDate day : aDays) {
         script.when("ViewDialog", [&shown, aMarked, day](QWidget *calendarScreen) {
-            QCalendarWidget *calendar = child<QCalendarWidget>(calendarScreen, "calendarWidget");
+            QCalendarWidget *calendar = GuiTest::calendarOf(calendarScreen);
             GuiTest::showMonthOf(calendar, day);
-            if (aMarked) {
-                const QImage grid = GuiTest::calendarView(calendar)->viewport()->grab().toImage();
-                aMarked->append(grid.pixelColor(GuiTest::dayCell(calendar, day).topLeft() + QPoint(2, 2))
-                                == QColor(Qt::green));
-            }
+            if (aMarked)
+                aMarked->append(GuiTest::dayGround(calendar, day) == QColor(Qt::green));
             shown << QString();
             GuiTest::clickDay(calendar, day);
         });
@@ -142,7 +128,7 @@ QStringList view(MainWindow &aWindow, const QList<QDate> &aDays, QList<bool> *aM
     QObject::connect(&watcher, &QTimer::timeout, [&shown] {
         QWidget *top = QApplication::activeModalWidget();
         if (top && top->inherits("ShowInfoDialog") && top->isVisible()) {
-            shown.last() = child<QLabel>(top, "day")->text() + "|" + child<QLabel>(top, "dateLabel")->text();
+            shown.last() = GuiTest::dayDetailsText(top);
             GuiTest::clickButton(top, "backButton");
         }
     });
@@ -364,8 +350,7 @@ void TestSystem::fingerDrivesWholeSession()
     adding
         .when("AddDialog",
               [](QWidget *picker) { GuiTest::doubleTapItem(child<QListView>(picker, "listView"), 1, QPoint()); })
-        .when("ChooseDatesDialog",
-              [](QWidget *datePicker) { GuiTest::tapDay(child<QCalendarWidget>(datePicker, "calendarWidget"), Today); })
+        .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::tapDay(GuiTest::calendarOf(datePicker), Today); })
         .when("CreateEventDialog", [](QWidget *editor) {
             QSlider *end = child<QSlider>(editor, "endTimeSlider");
             GuiTest::fingerDrag(end, end->rect().center(), QPoint(end->width() - 1, end->height() / 2));
@@ -382,9 +367,7 @@ void TestSystem::fingerDrivesWholeSession()
     ModalScript viewing;
     viewing
         .when("ViewDialog",
-              [](QWidget *calendarScreen) {
-                  GuiTest::tapDay(child<QCalendarWidget>(calendarScreen, "calendarWidget"), Today);
-              })
+              [](QWidget *calendarScreen) { GuiTest::tapDay(GuiTest::calendarOf(calendarScreen), Today); })
         .when("ShowInfoDialog",
               [&details](QWidget *dayDetails) {
                   details = child<QLabel>(dayDetails, "day")->text();

@@ -57,22 +57,6 @@ struct Stored
     EventStorage storage;
 };
 
-QCalendarWidget *calendar(QWidget *aScreen)
-{
-    return child<QCalendarWidget>(aScreen, "calendarWidget");
-}
-
-// The colour a person sees on a day's cell, away from its number.
-QColor groundOf(QCalendarWidget *aCalendar, QDate aDate)
-{
-    GuiTest::showMonthOf(aCalendar, aDate);
-    const QRect cell = GuiTest::dayCell(aCalendar, aDate);
-    if (!cell.isValid())
-        return QColor();
-    const QImage shown = GuiTest::calendarView(aCalendar)->viewport()->grab().toImage();
-    return shown.pixelColor(cell.topLeft() + QPoint(2, 2));
-}
-
 QImage cellLook(QCalendarWidget *aCalendar, QDate aDate)
 {
     GuiTest::showMonthOf(aCalendar, aDate);
@@ -90,11 +74,6 @@ int runOverview(EventStorage *aStorage, ModalScript &aScript)
     ViewDialog view(aStorage, nullptr);
     aScript.start();
     return view.exec();
-}
-
-QString detailsText(QWidget *aDetails)
-{
-    return child<QLabel>(aDetails, "day")->text() + "|" + child<QLabel>(aDetails, "dateLabel")->text();
 }
 
 }
@@ -134,7 +113,7 @@ void TestViewDialog::formAsDesigned()
     QVERIFY(back->autoDefault());
     QVERIFY(!back->isDefault());
     QVERIFY(!back->isFlat());
-    QCOMPARE(calendar(&view)->selectionMode(), QCalendarWidget::SingleSelection);
+    QCOMPARE(GuiTest::calendarOf(&view)->selectionMode(), QCalendarWidget::SingleSelection);
 }
 
 void TestViewDialog::backShowsCompiledPicture_data()
@@ -169,11 +148,11 @@ void TestViewDialog::backShowsCompiledPicture()
         ViewDialog view(&storage, nullptr);
         const QIcon icon = child<QPushButton>(&view, "backButton")->icon();
         sizes = icon.availableSizes();
-        shown = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB32);
+        shown = GuiTest::shownIcon(icon);
     }
     QDir::setCurrent(previous);
     QCOMPARE(sizes, QList<QSize>{QSize(64, 64)});
-    QCOMPARE(shown, QImage(":/appdata/back.jpg").convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(shown, GuiTest::picture(":/appdata/back.jpg"));
 }
 
 void TestViewDialog::marksDaysWithEvents_data()
@@ -196,7 +175,7 @@ void TestViewDialog::marksDaysWithEvents()
     ViewDialog view(&stored.storage, nullptr);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QColor ground = groundOf(calendar(&view), day);
+    const QColor ground = GuiTest::dayGround(GuiTest::calendarOf(&view), day);
     QVERIFY(ground.isValid());
     if (marked)
         QCOMPARE(ground, QColor(Qt::green));
@@ -231,21 +210,21 @@ void TestViewDialog::selectedMarkedDayKeepsItsGround()
     stored.add(today, 0, 24, 0);
     ModalScript script;
     for (const QDate tap : taps) {
-        script.when("ViewDialog", [tap](QWidget *view) { GuiTest::clickDay(calendar(view), tap); });
+        script.when("ViewDialog", [tap](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), tap); });
         if (stored.storage.dateHasEvent(tap))
             script.when("ShowInfoDialog", [](QWidget *details) { GuiTest::clickButton(details, "backButton"); });
     }
     script.when("ViewDialog", [=](QWidget *view) {
-        QCalendarWidget *month = calendar(view);
+        QCalendarWidget *month = GuiTest::calendarOf(view);
         QCOMPARE(month->selectedDate(), day);
         const QColor selection = GuiTest::calendarView(month)->palette().color(QPalette::Highlight);
-        QCOMPARE(groundOf(month, day), marked ? QColor(Qt::green) : selection);
+        QCOMPARE(GuiTest::dayGround(month, day), marked ? QColor(Qt::green) : selection);
         const QImage selectedLook = cellLook(month, day);
         QTest::keyClick(GuiTest::calendarView(month), day.dayOfWeek() == 1 ? Qt::Key_Right : Qt::Key_Left);
         QVERIFY(month->selectedDate() != day);
         QVERIFY(opensNothing(view));
         if (marked)
-            QCOMPARE(groundOf(month, day), QColor(Qt::green));
+            QCOMPARE(GuiTest::dayGround(month, day), QColor(Qt::green));
         QVERIFY(cellLook(month, day) != selectedLook);
         GuiTest::clickButton(view, "backButton");
     });
@@ -260,9 +239,9 @@ void TestViewDialog::emptyStorageMarksNothingAndOpensNothing()
     ModalScript script;
     script.when("ViewDialog", [](QWidget *view) {
         for (const QDate day : {Monday, Thursday, LastYear}) {
-            GuiTest::clickDay(calendar(view), day);
+            GuiTest::clickDay(GuiTest::calendarOf(view), day);
             QVERIFY(opensNothing(view));
-            QVERIFY(groundOf(calendar(view), day) != QColor(Qt::green));
+            QVERIFY(GuiTest::dayGround(GuiTest::calendarOf(view), day) != QColor(Qt::green));
         }
         GuiTest::clickButton(view, "backButton");
     });
@@ -275,16 +254,17 @@ void TestViewDialog::tapOnMarkedDayListsItsEvents()
 {
     Stored stored;
     ModalScript script;
-    script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Monday); })
+    script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), Monday); })
         .when("ShowInfoDialog",
               [](QWidget *details) {
-                  QCOMPARE(detailsText(details), QString("12.5.2031|8-12  Heavy lifting\n13-17  Concrete pouring\n"));
+                  QCOMPARE(GuiTest::dayDetailsText(details),
+                           QString("12.5.2031|8-12  Heavy lifting\n13-17  Concrete pouring\n"));
                   GuiTest::clickButton(details, "backButton");
               })
-        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), LastYear); })
+        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), LastYear); })
         .when("ShowInfoDialog",
               [](QWidget *details) {
-                  QCOMPARE(detailsText(details), QString("3.2.2030|6-7  Heavy lifting\n"));
+                  QCOMPARE(GuiTest::dayDetailsText(details), QString("3.2.2030|6-7  Heavy lifting\n"));
                   GuiTest::clickButton(details, "backButton");
               })
         .when("ViewDialog", [](QWidget *view) { GuiTest::clickButton(view, "backButton"); });
@@ -298,17 +278,17 @@ void TestViewDialog::sameDayTwiceBuildsDetailsAnew()
     Stored stored;
     QPointer<QWidget> first;
     ModalScript script;
-    script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Thursday); })
+    script.when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), Thursday); })
         .when("ShowInfoDialog",
               [&](QWidget *details) {
                   first = details;
                   GuiTest::clickButton(details, "backButton");
               })
-        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(calendar(view), Thursday); })
+        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), Thursday); })
         .when("ShowInfoDialog",
               [&](QWidget *details) {
                   QVERIFY(details != first);
-                  QCOMPARE(detailsText(details), QString("15.5.2031|9-10  Concrete pouring\n"));
+                  QCOMPARE(GuiTest::dayDetailsText(details), QString("15.5.2031|9-10  Concrete pouring\n"));
                   GuiTest::clickButton(details, "backButton");
               })
         .when("ViewDialog", [&](QWidget *view) {
@@ -326,7 +306,7 @@ void TestViewDialog::unmarkedDayOpensNothing()
     ModalScript script;
     script.when("ViewDialog", [](QWidget *view) {
         for (const QDate day : {Monday.addDays(1), NextMonth.addDays(-1), QDate(2031, 1, 1)}) {
-            GuiTest::clickDay(calendar(view), day);
+            GuiTest::clickDay(GuiTest::calendarOf(view), day);
             QVERIFY(opensNothing(view));
         }
         GuiTest::clickButton(view, "backButton");
@@ -343,7 +323,7 @@ void TestViewDialog::keysMoveSelectionButOpenNothing()
     Stored stored;
     ModalScript script;
     script.when("ViewDialog", [](QWidget *view) {
-        QCalendarWidget *month = calendar(view);
+        QCalendarWidget *month = GuiTest::calendarOf(view);
         GuiTest::clickDay(month, Monday.addDays(1));
         QVERIFY(opensNothing(view));
         QTableView *grid = GuiTest::calendarView(month);

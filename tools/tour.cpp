@@ -36,13 +36,6 @@ void save(QWidget *aScreen, const char *aName)
     allSaved = shot.save(folder.filePath(QString::fromLatin1(aName) + ".png")) && allSaved;
 }
 
-void setSlider(QSlider *aSlider, int aHour)
-{
-    QTest::keyClick(aSlider, Qt::Key_Home);
-    for (int i = 0; i < aHour; ++i)
-        QTest::keyClick(aSlider, Qt::Key_Right);
-}
-
 void add(MainWindow &aWindow, int aTypeRow, QDate aDay, int aStart, int aEnd, bool aPhotograph)
 {
     GuiTest::ModalScript script;
@@ -58,7 +51,7 @@ void add(MainWindow &aWindow, int aTypeRow, QDate aDay, int aStart, int aEnd, bo
               })
         .when("ChooseDatesDialog",
               [&](QWidget *datePicker) {
-                  QCalendarWidget *calendar = child<QCalendarWidget>(datePicker, "calendarWidget");
+                  QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
                   if (aPhotograph) {
                       GuiTest::showMonthOf(calendar, aDay);
                       calendar->setSelectedDate(aDay);
@@ -67,8 +60,8 @@ void add(MainWindow &aWindow, int aTypeRow, QDate aDay, int aStart, int aEnd, bo
                   GuiTest::clickDay(calendar, aDay);
               })
         .when("CreateEventDialog", [&](QWidget *editor) {
-            setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
-            setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
+            GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
+            GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
             if (aPhotograph)
                 save(editor, "time-editor");
             GuiTest::clickButton(editor, "acceptButton");
@@ -83,7 +76,7 @@ void view(MainWindow &aWindow, QDate aDay)
     script
         .when("ViewDialog",
               [&](QWidget *calendarScreen) {
-                  QCalendarWidget *calendar = child<QCalendarWidget>(calendarScreen, "calendarWidget");
+                  QCalendarWidget *calendar = GuiTest::calendarOf(calendarScreen);
                   GuiTest::showMonthOf(calendar, aDay);
                   save(calendarScreen, "calendar-overview");
                   GuiTest::clickDay(calendar, aDay);
