@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${BUILD_PACKAGES[@]}" valgrind xvfb xauth
-build_into build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DSITESCHEDULER_BENCH=ON >/dev/null
+build_preset bench >/dev/null
 runs=${1:-10}
 bench=build-bench/bench
 cd "$bench"

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 install_packages "${BUILD_PACKAGES[@]}"
-cmake -S . -B build/tools -DSITESCHEDULER_TOOLS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/tools --target drawpictures -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen build/tools/tools/drawpictures appdata
+cmake --preset tools >/dev/null
+cmake --build --preset tools --target drawpictures -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen build-tools/tools/drawpictures appdata
 echo "Pictures redrawn in appdata/."

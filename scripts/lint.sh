@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 install_packages "${BUILD_PACKAGES[@]}" clang-tidy clang-format cppcheck
 # The build generates the forms' headers that the analysis reads.
-build_into build-lint -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+build_preset lint
 
 # GCC's default dialect is C++17 already, so CMake names none; clang's is not.
 clang-tidy -p build-lint --extra-arg=-std=c++17 --quiet src/*.cpp

@@ -9,19 +9,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-folder=build-tests options=()
+preset=tests
 if [ "${1:-}" = --sanitize ]; then
-    folder=build-sanitize options=(-DSITESCHEDULER_SANITIZE=ON)
+    preset=sanitize
     shift
     export_sanitizer_options
 fi
 install_packages "${BUILD_PACKAGES[@]}"
-build_into "$folder" -DBUILD_TESTING=ON "${options[@]}"
+build_preset "$preset"
 seed=${1:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 actions=${2:-100000}
 # Qt Test stops a test function after five minutes unless told otherwise; a
 # long run gets 50 ms an action, enough for the sanitizer build on a small
 # machine, on top of those five minutes.
 export QTEST_FUNCTION_TIMEOUT=$((300000 + actions * 50))
-cd "$folder/tests"
+cd "build-$preset/tests"
 QT_QPA_PLATFORM=offscreen MONKEY_SEED=$seed MONKEY_ACTIONS=$actions ./tst_monkey -maxwarnings 0

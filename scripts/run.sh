@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${BUILD_PACKAGES[@]}"
-build_into build -DBUILD_TESTING=OFF
+build_preset program
 program=$PWD/build/sitescheduler
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" -platform "* ]]; then

@@ -40,12 +40,11 @@ install_cross_packages() {
         "qt6-base-dev:$architecture" "libgl-dev:$architecture" "$@"
 }
 
-# Configures and builds into the folder given, with any further CMake options.
-build_into() {
-    local folder=$1
-    shift
-    cmake -S . -B "$folder" "$@" >/dev/null
-    cmake --build "$folder" -j"$(nproc)"
+# Configures and builds with the CMake preset given (CMakePresets.json), into
+# its folder, build-PRESET.
+build_preset() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j"$(nproc)"
 }
 
 # What the sanitizer build's programs run with. Qt is built without frame

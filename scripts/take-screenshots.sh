@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 install_packages "${BUILD_PACKAGES[@]}" xvfb xauth
-build_into build/tools -DSITESCHEDULER_TOOLS=ON -DBUILD_TESTING=ON
+build_preset tools
 mkdir -p docs/tour
-xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" build/tools/tools/tour docs/tour
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" build-tools/tools/tour docs/tour
 echo "Screenshots saved in docs/tour/."

@@ -17,5 +17,5 @@ case "$architecture" in
 esac
 
 install_cross_packages "$architecture" qemu-user
-build_into "build-$architecture" -DBUILD_TESTING=ON -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$architecture.cmake"
+build_preset "$architecture"
 run_tests "build-$architecture"

@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${QT5_BUILD_PACKAGES[@]}"
-build_into build-qt5 -DBUILD_TESTING=ON -DSITESCHEDULER_QT5=ON
+build_preset qt5
 run_tests build-qt5

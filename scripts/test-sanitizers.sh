@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${BUILD_PACKAGES[@]}"
-build_into build-sanitize -DBUILD_TESTING=ON -DSITESCHEDULER_SANITIZE=ON
+build_preset sanitize
 export_sanitizer_options
 run_tests build-sanitize

@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${BUILD_PACKAGES[@]}"
-build_into build-tests -DBUILD_TESTING=ON
+build_preset tests
 run_tests build-tests

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 install_packages "${BUILD_PACKAGES[@]}" valgrind
-build_into build-tests -DBUILD_TESTING=ON
+build_preset tests
 cd build-tests/tests/work/tst_system
 QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
     --error-exitcode=1 --num-callers=30 --suppressions="$OLDPWD/tests/valgrind.supp" \
