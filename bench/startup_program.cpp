@@ -1,6 +1,7 @@
 // The program as its main() starts it, quitting once the main window has
 // been painted.
 
+#include "appidentity.h"
 #include "firstpaint.h"
 #include "mainwindow.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    AppIdentity::apply();
     MainWindow window(nullptr);
     FirstPaint quit(&window, [] { QApplication::quit(); });
     window.show();
