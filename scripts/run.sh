@@ -12,7 +12,23 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" -platform "* ]];
     exec "$program" "$@"
 fi
 
-echo "There is no display here, so Site Scheduler runs on a virtual X display shared over VNC on this machine only."
+# A board's text console: no X or Wayland, but a screen the toolkit can draw
+# on itself, a DRM card's dumb buffers or the framebuffer.
+screen=
+for device in /dev/dri/card* /dev/fb0; do
+    if [ -c "$device" ] && [ -r "$device" ] && [ -w "$device" ]; then
+        screen=$device
+        break
+    fi
+done
+if [ -n "$screen" ]; then
+    echo "There is no X or Wayland display here, so Site Scheduler runs on the screen itself ($screen, Qt's linuxfb platform)."
+    drm=0
+    [[ "$screen" == /dev/dri/* ]] && drm=1
+    QT_QPA_PLATFORM=linuxfb QT_QPA_FB_DRM=$drm exec "$program" "$@"
+fi
+
+echo "There is no display and no screen here, so Site Scheduler runs on a virtual X display shared over VNC on this machine only."
 install_packages xvfb x11vnc xauth
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
     # The VNC server has no password, so it listens on the loopback address alone.

@@ -1,7 +1,8 @@
 # Shared by the scripts in this folder: source it, do not run it.
 
 # What every build needs besides Qt, then the lists with Qt 6 and with Qt 5.15.
-TOOL_PACKAGES=(cmake make g++ dpkg-dev desktop-file-utils libgl-dev fonts-dejavu-core)
+# A minimal Debian has none of them; CPack's Debian packages need file.
+TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core)
 BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools)
 QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools)
 

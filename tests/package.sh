@@ -44,6 +44,23 @@ icon=$root/usr/share/icons/hicolor/64x64/apps/sitescheduler.png
     || fail "no 64 x 64 PNG icon"
 [ -x "$root/usr/bin/sitescheduler" ] || fail "no program in usr/bin"
 
+# The kiosk start: a unit that runs the program as its own user, restarts it
+# after a crash only, and that the package leaves disabled; the user made by
+# the package's postinst from its sysusers entry.
+unit=$root/usr/lib/systemd/system/sitescheduler-kiosk.service
+[ -f "$unit" ] || fail "no kiosk unit"
+for line in 'User=sitescheduler' 'ExecStart=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFORM=linuxfb' \
+    'StartLimitBurst=3' 'WantedBy=multi-user.target'; do
+    grep -qx "$line" "$unit" || fail "kiosk unit lacks $line"
+done
+[ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables the kiosk itself"
+grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$root/usr/lib/sysusers.d/sitescheduler.conf" \
+    || fail "no sysusers entry for the kiosk's user"
+control=$scratch/control
+dpkg-deb -e "$package" "$control"
+[ -x "$control/postinst" ] && grep -q 'systemd-sysusers sitescheduler.conf' "$control/postinst" \
+    || fail "the postinst does not make the kiosk's user"
+
 # The program quits by itself once its main window is painted; under an
 # emulator the probe is handed to the target's loader through qemu.
 if [ $# -gt 0 ]; then
