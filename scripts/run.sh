@@ -13,9 +13,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" -platform "* ]];
 fi
 
 # A board's text console: no X or Wayland, but a screen the toolkit can draw
-# on itself, a DRM card's dumb buffers or the framebuffer.
+# on itself, the framebuffer or else a DRM card's dumb buffers.
 screen=
-for device in /dev/dri/card* /dev/fb0; do
+for device in /dev/fb0 /dev/dri/card*; do
     if [ -c "$device" ] && [ -r "$device" ] && [ -w "$device" ]; then
         screen=$device
         break

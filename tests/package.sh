@@ -49,10 +49,11 @@ icon=$root/usr/share/icons/hicolor/64x64/apps/sitescheduler.png
 # the package's postinst from its sysusers entry.
 unit=$root/usr/lib/systemd/system/sitescheduler-kiosk.service
 [ -f "$unit" ] || fail "no kiosk unit"
-for line in 'User=sitescheduler' 'ExecStart=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFORM=linuxfb' \
+for line in 'User=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFORM=linuxfb' \
     'StartLimitBurst=3' 'WantedBy=multi-user.target'; do
     grep -qx "$line" "$unit" || fail "kiosk unit lacks $line"
 done
+grep -q '^ExecStart=.*exec sitescheduler -qwindowgeometry' "$unit" || fail "the kiosk does not start the program full-screen"
 [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables the kiosk itself"
 grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$root/usr/lib/sysusers.d/sitescheduler.conf" \
     || fail "no sysusers entry for the kiosk's user"

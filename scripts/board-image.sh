@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds a bootable board image from Debian's packages: a minimal Debian 12
+# arm64 system with systemd, Debian's kernel and a small initramfs that
+# boots it under qemu-system-aarch64 -M virt, and this project's arm64
+# package installed by apt with no recommends, its kiosk start enabled.
+# The base system and the kernel are made once and kept in a cache; only
+# the package layer is made anew. Needs root.
+#     scripts/board-image.sh arm64 [OUTPUT_FOLDER]
+# writes vmlinuz, initrd.img and rootfs.ext4 to OUTPUT_FOLDER (dist/board-arm64).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+
+architecture=${1:-}
+case "$architecture" in
+    arm64) emulator=aarch64 ;;
+    *)
+        echo "usage: scripts/board-image.sh arm64 [OUTPUT_FOLDER]" >&2
+        exit 2
+        ;;
+esac
+output=${2:-dist/board-$architecture}
+install_packages debootstrap qemu-user-static e2fsprogs
+
+# Programs of the board's architecture run through qemu's user mode.
+[ -f /proc/sys/fs/binfmt_misc/register ] || as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+[ -f "/proc/sys/fs/binfmt_misc/qemu-$emulator" ] \
+    || as_root sh -c "cat /usr/lib/binfmt.d/qemu-$emulator.conf >/proc/sys/fs/binfmt_misc/register"
+
+cache=${SITESCHEDULER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sitescheduler}
+base=$cache/bookworm-$architecture-board.tar
+work=$(mktemp -d)
+root=$work/root
+mounted=()
+cleanup() {
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        as_root umount -l "${mounted[i]}" 2>/dev/null || true
+    done
+    as_root rm -rf "$work"
+}
+trap cleanup EXIT
+
+inside() {
+    as_root chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
+mount_system() {
+    local point
+    for point in proc sys dev dev/pts; do
+        as_root mount --bind "/$point" "$root/$point"
+        mounted+=("$root/$point")
+    done
+}
+
+mkdir -p "$cache" "$root"
+if [ ! -f "$base" ]; then
+    echo "Making the base system once, into $base"
+    as_root debootstrap --arch="$architecture" --variant=minbase \
+        --include=systemd,systemd-sysv,udev,kmod,linux-image-$architecture,initramfs-tools \
+        bookworm "$root" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 \
+        || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+    mount_system
+    # An initramfs with just what finds the virtio disk and its file system.
+    as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\n' >'$root/etc/initramfs-tools/conf.d/board'"
+    as_root sh -c "printf 'virtio_pci\nvirtio_blk\next4\n' >>'$root/etc/initramfs-tools/modules'"
+    inside update-initramfs -u -k all >/dev/null
+    as_root sh -c "echo '/dev/vda / ext4 defaults 0 1' >'$root/etc/fstab'"
+    as_root sh -c "echo siteboard >'$root/etc/hostname'"
+    inside apt-get clean
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do as_root umount -l "${mounted[i]}"; done
+    mounted=()
+    as_root tar -C "$root" -cf "$base.part" .
+    as_root mv "$base.part" "$base"
+    as_root rm -rf "$root"
+    mkdir "$root"
+fi
+
+echo "The package layer"
+as_root tar -C "$root" -xf "$base"
+mount_system
+as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
+package=$(bash scripts/make-package.sh "$architecture" | tail -n 1)
+as_root cp "$package" "$root/tmp/"
+inside apt-get update -q >/dev/null
+inside apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package")" >"$work/install.log" 2>&1 \
+    || { tail -n 30 "$work/install.log"; exit 1; }
+inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
+inside apt-get clean
+as_root rm -f "$root/tmp/$(basename "$package")" "$root/etc/resolv.conf"
+as_root rm -rf "$root/var/lib/apt/lists/"*
+for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do as_root umount -l "${mounted[i]}"; done
+mounted=()
+
+mkdir -p "$output"
+as_root cp "$root"/boot/vmlinuz-* "$output/vmlinuz"
+as_root cp "$root"/boot/initrd.img-* "$output/initrd.img"
+size=$(($(as_root du -sm "$root" | cut -f1) + 256))
+as_root rm -f "$output/rootfs.ext4"
+as_root mkfs.ext4 -q -F -L board -d "$root" "$output/rootfs.ext4" "${size}M"
+as_root chown "$(id -u):$(id -g)" "$output"/*
+echo "Board image in $output: $(du -sh "$output" | cut -f1)"
