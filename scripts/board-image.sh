@@ -56,14 +56,19 @@ mkdir -p "$cache" "$root"
 if [ ! -f "$base" ]; then
     echo "Making the base system once, into $base"
     as_root debootstrap --arch="$architecture" --variant=minbase \
-        --include=systemd,systemd-sysv,udev,kmod,linux-image-$architecture,initramfs-tools \
+        --include=systemd,systemd-sysv,udev,kmod,initramfs-tools \
         bookworm "$root" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 \
         || { tail -n 30 "$work/debootstrap.log"; exit 1; }
     mount_system
-    # An initramfs with just what finds the virtio disk and its file system.
+    # The kernel comes after the initramfs's settings: just what finds the
+    # virtio disk and its file system, which is also quick to make under
+    # emulation.
     as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\n' >'$root/etc/initramfs-tools/conf.d/board'"
     as_root sh -c "printf 'virtio_pci\nvirtio_blk\next4\n' >>'$root/etc/initramfs-tools/modules'"
-    inside update-initramfs -u -k all >/dev/null
+    as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
+    { inside apt-get update -q && inside apt-get install -y -q --no-install-recommends "linux-image-$architecture"; } \
+        >"$work/kernel.log" 2>&1 || { tail -n 30 "$work/kernel.log"; exit 1; }
+    as_root rm -f "$root/etc/resolv.conf"
     as_root sh -c "echo '/dev/vda / ext4 defaults 0 1' >'$root/etc/fstab'"
     as_root sh -c "echo siteboard >'$root/etc/hostname'"
     inside apt-get clean
@@ -85,6 +90,41 @@ inside apt-get update -q >/dev/null
 inside apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package")" >"$work/install.log" 2>&1 \
     || { tail -n 30 "$work/install.log"; exit 1; }
 inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
+# Only when the kernel's command line asks for it (the board test does): the
+# program's resident memory once its window is up, and where the boot's
+# time went, written to the serial console.
+as_root tee "$root/usr/local/lib/sitescheduler-board-report" >/dev/null <<'REPORT'
+#!/bin/sh
+pid=
+for _ in $(seq 600); do
+    for status in /proc/[0-9]*/status; do
+        grep -qx 'Name:[[:space:]]*sitescheduler' "$status" 2>/dev/null && pid=${status%/status} && break
+    done
+    [ -n "$pid" ] && break
+    sleep 1
+done
+timeout 300 systemctl is-system-running --wait >/dev/null 2>&1
+sleep 10
+# The kernel's log reaches the serial console whatever holds the console.
+{
+    echo "board: $(grep VmRSS "$pid/status")"
+    echo "board: $(systemd-analyze | head -n 1)"
+    systemd-analyze blame | head -n 8 | sed 's/^ */board: blame /'
+} | while read -r line; do echo "$line" >/dev/kmsg; done
+REPORT
+as_root tee "$root/etc/systemd/system/sitescheduler-board-report.service" >/dev/null <<'UNIT'
+[Unit]
+Description=Site Scheduler's figures on the serial console, when the kernel asks
+ConditionKernelCommandLine=sitescheduler.report
+
+[Service]
+Type=simple
+ExecStart=/bin/sh /usr/local/lib/sitescheduler-board-report
+
+[Install]
+WantedBy=multi-user.target
+UNIT
+inside systemctl enable sitescheduler-board-report.service >/dev/null 2>&1
 inside apt-get clean
 as_root rm -f "$root/tmp/$(basename "$package")" "$root/etc/resolv.conf"
 as_root rm -rf "$root/var/lib/apt/lists/"*
