@@ -101,16 +101,28 @@ for _ in $(seq 600); do
         grep -qx 'Name:[[:space:]]*sitescheduler' "$status" 2>/dev/null && pid=${status%/status} && break
     done
     [ -n "$pid" ] && break
+    systemctl -q is-failed sitescheduler-kiosk.service && break
     sleep 1
 done
+# The kernel's log reaches the serial console whatever holds the console.
+to_console() {
+    while read -r line; do echo "board: $line" >/dev/kmsg; done
+}
+if [ -z "$pid" ]; then
+    # Given up for good, or only between two tries.
+    sleep 30
+    journalctl -b -u sitescheduler-kiosk.service -o cat --no-pager | tail -n 25 | sed 's/^/journal /' | to_console
+    echo "kiosk $(systemctl show -p ActiveState -p Result -p NRestarts sitescheduler-kiosk.service | tr '\n' ' ')" \
+        | to_console
+    exit 0
+fi
 timeout 300 systemctl is-system-running --wait >/dev/null 2>&1
 sleep 10
-# The kernel's log reaches the serial console whatever holds the console.
 {
-    echo "board: $(grep VmRSS "$pid/status")"
-    echo "board: $(systemd-analyze | head -n 1)"
-    systemd-analyze blame | head -n 8 | sed 's/^ */board: blame /'
-} | while read -r line; do echo "$line" >/dev/kmsg; done
+    grep VmRSS "$pid/status"
+    systemd-analyze | head -n 1
+    systemd-analyze blame | head -n 8 | sed 's/^ */blame /'
+} | to_console
 REPORT
 as_root tee "$root/etc/systemd/system/sitescheduler-board-report.service" >/dev/null <<'UNIT'
 [Unit]

@@ -136,7 +136,7 @@ def blobs(points, gap=6):
 
 
 class Board:
-    def __init__(self, image, work, name, kernel_options):
+    def __init__(self, image, work, name, kernel_options, screen=True):
         self.work = work
         self.name = name
         self.dumps = 0
@@ -152,7 +152,6 @@ class Board:
             "-append", "root=/dev/vda rw console=ttyAMA0 " + kernel_options,
             "-drive", "if=none,format=raw,snapshot=on,id=disk,file=" + os.path.join(image, "rootfs.ext4"),
             "-device", "virtio-blk-pci,drive=disk",
-            "-device", "virtio-gpu-pci",
             "-device", "virtio-tablet-pci",
             "-device", "virtio-keyboard-pci",
             "-rtc", "base=" + BOARD_MOMENT + ",clock=vm",
@@ -162,6 +161,8 @@ class Board:
             "-qmp", "unix:" + self.socket_path + ",server=on,wait=off",
             "-no-reboot",
         ]
+        if screen:
+            command += ["-device", "virtio-gpu-pci"]
         self.started = time.monotonic()
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL)
         for _ in range(200):
@@ -327,6 +328,29 @@ def run(image, work, screenshot):
     finally:
         board.stop()
 
+    # A board with no screen at all: the kiosk start tries three times, then
+    # stays failed, and the journal has the toolkit's reason.
+    blind = Board(image, work, "noscreen", "sitescheduler.report", screen=False)
+    try:
+        deadline = time.monotonic() + 600
+        while time.monotonic() < deadline and "board: kiosk " not in blind.serial_text():
+            time.sleep(1)
+        text = blind.serial_text()
+        if "board: kiosk " not in text:
+            raise AssertionError("the kiosk start on a board without a screen did not end")
+        ending = text.split("board: kiosk ", 1)[1].splitlines()[0]
+        # Three tries: systemd counts the fourth, refused, as a restart too.
+        if "ActiveState=failed" not in ending or "NRestarts=3" not in ending:
+            raise AssertionError("the kiosk start on a board without a screen ended with %s" % ending)
+        journal = [line.split("board: journal ", 1)[1] for line in text.splitlines() if "board: journal " in line]
+        reasons = [line for line in journal if line.startswith("linuxfb: ") or "no screens available" in line]
+        if not reasons:
+            raise AssertionError("the journal has no reason from the toolkit: %s" % journal)
+        report["blind"] = ending.strip()
+        report["reason"] = reasons[-1]
+    finally:
+        blind.stop()
+
     plain = Board(image, work, "plain", "systemd.mask=sitescheduler-kiosk.service")
     try:
         deadline = time.monotonic() + 600
@@ -355,6 +379,8 @@ def main():
           " ratio %.2f (target 1.10)" % (report["window"], report["login"], report["window"] / report["login"]))
     for line in report.get("lines", []):
         print("board: " + line)
+    print("board: without a screen the kiosk start ended with %s; the journal says: %s"
+          % (report["blind"], report["reason"]))
     print("board: image %.0f MiB (%.0f MiB on disk, the file system sparse)" % (size / 2**20, used / 1024))
     print("PASS: the scheduler came up on the board's screen and a whole event was made by taps")
     return 0

@@ -53,7 +53,7 @@ for line in 'User=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFO
     'StartLimitBurst=3' 'WantedBy=multi-user.target'; do
     grep -qx "$line" "$unit" || fail "kiosk unit lacks $line"
 done
-grep -q '^ExecStart=.*exec sitescheduler -qwindowgeometry' "$unit" || fail "the kiosk does not start the program full-screen"
+grep -q '^ExecStart=.*exec sitescheduler .*-qwindowgeometry' "$unit" || fail "the kiosk does not start the program full-screen"
 [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables the kiosk itself"
 grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$root/usr/lib/sysusers.d/sitescheduler.conf" \
     || fail "no sysusers entry for the kiosk's user"
