@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Builds a bootable board image from Debian's packages: a minimal Debian 12
-# arm64 system with systemd, Debian's kernel and a small initramfs that
-# boots it under qemu-system-aarch64 -M virt, and this project's arm64
-# package installed by apt with no recommends, its kiosk start enabled.
+# arm64 or armhf system with systemd, Debian's kernel and a small initramfs
+# that boots it under qemu's -M virt board, and this project's package of
+# that architecture installed by apt with no recommends, its kiosk start
+# enabled.
 # The base system and the kernel are made once and kept in a cache; only
 # the package layer is made anew. Needs root.
-#     scripts/board-image.sh arm64 [OUTPUT_FOLDER]
-# writes vmlinuz, initrd.img and rootfs.ext4 to OUTPUT_FOLDER (dist/board-arm64).
+#     scripts/board-image.sh arm64|armhf [OUTPUT_FOLDER]
+# writes vmlinuz, initrd.img and rootfs.ext4 to OUTPUT_FOLDER
+# (dist/board-ARCHITECTURE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
 architecture=${1:-}
 case "$architecture" in
-    arm64) emulator=aarch64 ;;
+    arm64) emulator=aarch64 kernel=linux-image-arm64 ;;
+    # The LPAE kernel: qemu's virt board puts its devices above 4 GiB.
+    armhf) emulator=arm kernel=linux-image-armmp-lpae ;;
     *)
-        echo "usage: scripts/board-image.sh arm64 [OUTPUT_FOLDER]" >&2
+        echo "usage: scripts/board-image.sh arm64|armhf [OUTPUT_FOLDER]" >&2
         exit 2
         ;;
 esac
@@ -66,7 +70,7 @@ if [ ! -f "$base" ]; then
     as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\n' >'$root/etc/initramfs-tools/conf.d/board'"
     as_root sh -c "printf 'virtio_pci\nvirtio_blk\next4\n' >>'$root/etc/initramfs-tools/modules'"
     as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
-    { inside apt-get update -q && inside apt-get install -y -q --no-install-recommends "linux-image-$architecture"; } \
+    { inside apt-get update -q && inside apt-get install -y -q --no-install-recommends "$kernel"; } \
         >"$work/kernel.log" 2>&1 || { tail -n 30 "$work/kernel.log"; exit 1; }
     as_root rm -f "$root/etc/resolv.conf"
     as_root sh -c "echo '/dev/vda / ext4 defaults 0 1' >'$root/etc/fstab'"

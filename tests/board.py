@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Boots the board image under qemu-system-aarch64 and uses the scheduler on
+"""Boots the board image under qemu's -M virt board and uses the scheduler on
 the emulated screen as a person would: taps sent as the tablet's absolute
 positions and button presses over QMP, and what the screen shows read from
 QMP screen dumps. Then boots the same image with the kiosk start masked, to
 the serial console's login prompt, and reports both times from power-on, the
 program's resident memory on the board and the image's size.
 
-    board.py IMAGE_FOLDER WORK_FOLDER [SCREENSHOT.png]
+    board.py arm64|armhf IMAGE_FOLDER WORK_FOLDER [SCREENSHOT.png]
 
 Taps are placed from what the screen shows: the picture buttons' tiles, the
 list's white ground, the calendar's selected day, the Accept picture's green
@@ -26,6 +26,12 @@ import zlib
 # date picker opens on, and the hours the today panel keeps, never depend
 # on when the test runs.
 BOARD_MOMENT = "2031-05-14T08:00:00"
+
+# The emulated board of each architecture.
+MACHINES = {
+    "arm64": ["qemu-system-aarch64", "-M", "virt", "-cpu", "cortex-a53"],
+    "armhf": ["qemu-system-arm", "-M", "virt", "-cpu", "cortex-a15"],
+}
 
 # Colours of what the screens show, as the toolkit's Fusion style and the
 # program's pictures draw them.
@@ -136,7 +142,7 @@ def blobs(points, gap=6):
 
 
 class Board:
-    def __init__(self, image, work, name, kernel_options, screen=True):
+    def __init__(self, machine, image, work, name, kernel_options, screen=True):
         self.work = work
         self.name = name
         self.dumps = 0
@@ -145,8 +151,8 @@ class Board:
         for path in (self.serial, self.socket_path):
             if os.path.exists(path):
                 os.remove(path)
-        command = [
-            "qemu-system-aarch64", "-M", "virt", "-cpu", "cortex-a53", "-smp", "2", "-m", "1024",
+        command = MACHINES[machine] + [
+            "-smp", "2", "-m", "1024",
             "-kernel", os.path.join(image, "vmlinuz"),
             "-initrd", os.path.join(image, "initrd.img"),
             "-append", "root=/dev/vda rw console=ttyAMA0 " + kernel_options,
@@ -275,9 +281,9 @@ def today_rows(shown):
     return len(shown.points(lambda c: sum(c) < 300, (0, 118, 400, 170), 1))
 
 
-def run(image, work, screenshot):
+def run(machine, image, work, screenshot):
     report = {}
-    board = Board(image, work, "kiosk", "sitescheduler.report")
+    board = Board(machine, image, work, "kiosk", "sitescheduler.report")
     try:
         main = board.wait_for("the main window", main_window, 600)
         report["window"] = board.seconds()
@@ -330,7 +336,7 @@ def run(image, work, screenshot):
 
     # A board with no screen at all: the kiosk start tries three times, then
     # stays failed, and the journal has the toolkit's reason.
-    blind = Board(image, work, "noscreen", "sitescheduler.report", screen=False)
+    blind = Board(machine, image, work, "noscreen", "sitescheduler.report", screen=False)
     try:
         deadline = time.monotonic() + 600
         while time.monotonic() < deadline and "board: kiosk " not in blind.serial_text():
@@ -351,7 +357,7 @@ def run(image, work, screenshot):
     finally:
         blind.stop()
 
-    plain = Board(image, work, "plain", "systemd.mask=sitescheduler-kiosk.service")
+    plain = Board(machine, image, work, "plain", "systemd.mask=sitescheduler-kiosk.service")
     try:
         deadline = time.monotonic() + 600
         while time.monotonic() < deadline and "login:" not in plain.serial_text():
@@ -365,11 +371,11 @@ def run(image, work, screenshot):
 
 
 def main():
-    image, work = sys.argv[1], sys.argv[2]
-    screenshot = sys.argv[3] if len(sys.argv) > 3 else None
+    machine, image, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    screenshot = sys.argv[4] if len(sys.argv) > 4 else None
     os.makedirs(work, exist_ok=True)
     try:
-        report = run(image, work, screenshot)
+        report = run(machine, image, work, screenshot)
     except AssertionError as failure:
         print("FAIL: %s; screen dumps and serial logs are in %s" % (failure, work))
         return 1
