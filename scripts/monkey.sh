@@ -9,9 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-preset=tests
+preset=tests per_action=50
 if [ "${1:-}" = --sanitize ]; then
-    preset=sanitize
+    preset=sanitize per_action=250
     shift
     export_sanitizer_options
 fi
@@ -20,8 +20,8 @@ build_preset "$preset"
 seed=${1:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 actions=${2:-100000}
 # Qt Test stops a test function after five minutes unless told otherwise; a
-# long run gets 50 ms an action, enough for the sanitizer build on a small
-# machine, on top of those five minutes.
-export QTEST_FUNCTION_TIMEOUT=$((300000 + actions * 50))
+# long run gets five minutes and then 50 ms an action, 250 ms in the
+# sanitizer build, which took more than 50 ms an action on a busy machine.
+export QTEST_FUNCTION_TIMEOUT=$((300000 + actions * per_action))
 cd "build-$preset/tests"
 QT_QPA_PLATFORM=offscreen MONKEY_SEED=$seed MONKEY_ACTIONS=$actions ./tst_monkey -maxwarnings 0
