@@ -61,7 +61,7 @@ if [ ! -f "$base" ]; then
     echo "Making the base system once, into $base"
     as_root debootstrap --arch="$architecture" --variant=minbase \
         --include=systemd,systemd-sysv,udev,kmod,initramfs-tools \
-        bookworm "$root" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 \
+        bookworm "$root" >"$work/debootstrap.log" 2>&1 \
         || { tail -n 30 "$work/debootstrap.log"; exit 1; }
     mount_system
     # The kernel comes after the initramfs's settings: just what finds the

@@ -17,7 +17,7 @@ mkdir -p "$cache"
 if [ ! -f "$base" ]; then
     echo "Making the minimal Debian 12 root once, into $base"
     scratch=$(mktemp -d)
-    as_root debootstrap --variant=minbase bookworm "$scratch/root" http://deb.debian.org/debian >"$scratch/log" 2>&1 \
+    as_root debootstrap --variant=minbase bookworm "$scratch/root" >"$scratch/log" 2>&1 \
         || { tail -n 20 "$scratch/log"; exit 1; }
     as_root tar -C "$scratch/root" -cf "$base.part" .
     mv "$base.part" "$base"
