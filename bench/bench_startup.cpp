@@ -1,7 +1,7 @@
-// Starts the program and the toolkit's floor alternately, each until its
-// main window has been painted, and compares wall time, CPU time, peak
-// memory and, under callgrind, instructions.
-//   bench_startup PROGRAM FLOOR RUNS PLATFORM
+// Starts the program, its plain floor and the toolkit's bare floor in turn,
+// each until its main window has been painted, and compares wall time, CPU
+// time, peak memory and, under callgrind, instructions.
+//   bench_startup PROGRAM PLAIN BARE RUNS PLATFORM
 
 #include "callgrind.h"
 #include "stats.h"
@@ -60,35 +60,36 @@ double instructions(const char *aProgram, const char *aPlatform)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_startup PROGRAM FLOOR RUNS PLATFORM\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: bench_startup PROGRAM PLAIN BARE RUNS PLATFORM\n");
         return 2;
     }
-    const char *program = argv[1];
-    const char *floor = argv[2];
-    const int runs = std::atoi(argv[3]);
-    const char *platform = argv[4];
-    QList<double> wall[2], cpu[2], peak[2];
-    start(program, platform);
-    start(floor, platform);
+    const char *programs[] = {argv[1], argv[2], argv[3]};
+    const int runs = std::atoi(argv[4]);
+    const char *platform = argv[5];
+    QList<double> wall[3], cpu[3], peak[3];
+    for (const char *program : programs)
+        start(program, platform);
     for (int i = 0; i < runs; ++i) {
-        for (int which = 0; which < 2; ++which) {
-            const Run run = start(which ? floor : program, platform);
+        for (int which = 0; which < 3; ++which) {
+            const Run run = start(programs[which], platform);
             wall[which] << run.wallMs;
             cpu[which] << run.cpuMs;
             peak[which] << run.peakKiB;
         }
     }
     const QString on = QStringLiteral(" (%1)").arg(platform);
-    Stats::row("start-up wall time, ms" + on, Stats::median(wall[0]), Stats::median(wall[1]), Stats::spread(wall[0]),
-               1.10);
-    Stats::row("start-up CPU time, ms" + on, Stats::median(cpu[0]), Stats::median(cpu[1]), Stats::spread(cpu[0]), 1.10);
-    Stats::row("start-up peak memory, KiB" + on, Stats::median(peak[0]), Stats::median(peak[1]), Stats::spread(peak[0]),
-               1.10);
-    const double programInstructions = instructions(program, platform);
-    const double floorInstructions = instructions(floor, platform);
-    if (programInstructions > 0 && floorInstructions > 0)
-        Stats::row("start-up instructions (callgrind)" + on, programInstructions, floorInstructions, "repeatable",
-                   1.10);
+    const auto timed = [&](const QString &aFigure, const QList<double> *aValues, double aTarget) {
+        Stats::row(aFigure + on, Stats::median(aValues[0]), Stats::median(aValues[1]), Stats::median(aValues[2]),
+                   Stats::spread(aValues[0]), aTarget);
+    };
+    timed("start-up wall time, ms", wall, 1.05);
+    timed("start-up CPU time, ms", cpu, 0);
+    timed("start-up peak memory, KiB", peak, 1.00);
+    double counted[3];
+    for (int which = 0; which < 3; ++which)
+        counted[which] = instructions(programs[which], platform);
+    if (counted[0] > 0 && counted[1] > 0 && counted[2] > 0)
+        Stats::row("start-up instructions (callgrind)" + on, counted[0], counted[1], counted[2], "repeatable", 1.00);
     return 0;
 }

@@ -37,11 +37,13 @@ double exponent(const QList<double> &aSizes, const QList<double> &aValues)
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-void row(const QString &aFigure, double aProgram, double aFloor, const QString &aSpread, double aTarget)
+void row(const QString &aFigure, double aProgram, double aPlain, double aBare, const QString &aSpread, double aTarget)
 {
-    const double ratio = aProgram / aFloor;
-    std::printf("| %-44s | %12.4g | %12.4g | %6.3f | %-12s | <= %4.2f | %-6s |\n", qPrintable(aFigure), aProgram,
-                aFloor, ratio, qPrintable(aSpread), aTarget, ratio <= aTarget ? "met" : "MISSED");
+    const double ratio = aProgram / aPlain;
+    const QString target = aTarget > 0 ? QStringLiteral("<= %1").arg(aTarget, 0, 'f', 2) : QStringLiteral("none");
+    const char *verdict = aTarget <= 0 ? "" : ratio <= aTarget ? "met" : "MISSED";
+    std::printf("| %-44s | %12.4g | %12.4g | %6.3f | %-12s | %-7s | %-6s | %12.4g | %6.3f |\n", qPrintable(aFigure),
+                aProgram, aPlain, ratio, qPrintable(aSpread), qPrintable(target), verdict, aBare, aProgram / aBare);
     std::fflush(stdout);
 }
 

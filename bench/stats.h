@@ -12,8 +12,9 @@ double median(QList<double> aValues);
 QString spread(const QList<double> &aValues);
 // The slope of log(value) over log(size): 1 is linear growth.
 double exponent(const QList<double> &aSizes, const QList<double> &aValues);
-// One row of the table: figure, program, floor, ratio, spread, target, verdict.
-void row(const QString &aFigure, double aProgram, double aFloor, const QString &aSpread, double aTarget);
+// One row of the table: the program against its plain floor, their ratio
+// held to the target (none when 0), and against its bare floor for context.
+void row(const QString &aFigure, double aProgram, double aPlain, double aBare, const QString &aSpread, double aTarget);
 void growthRow(const QString &aSeries, const QList<double> &aSizes, const QList<double> &aValues, double aTarget);
 
 }

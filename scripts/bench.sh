@@ -15,11 +15,11 @@ cd "$bench"
 
 echo "Site Scheduler benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)"
 echo
-echo "| figure | program | floor | ratio | spread | target | verdict |"
-echo "|---|---|---|---|---|---|---|"
-./bench_startup ./startup_program ./startup_bare "$runs" offscreen
-xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" ./bench_startup ./startup_program ./startup_bare "$runs" xcb
-QT_QPA_PLATFORM=offscreen ./bench_screens 2>/dev/null
+echo "| figure | program | plain floor | ratio | spread | target | verdict | bare floor | ratio |"
+echo "|---|---|---|---|---|---|---|---|---|"
+./bench_startup ./startup_program ./startup_plain ./startup_bare "$runs" offscreen
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" ./bench_startup ./startup_program ./startup_plain ./startup_bare "$runs" xcb
+QT_QPA_PLATFORM=offscreen ./bench_screens ./screens_program ./screens_plain ./screens_bare 2>/dev/null
 echo
 echo "| growth series | sizes: median | exponent | target | verdict |"
 echo "|---|---|---|---|---|"

@@ -17,6 +17,15 @@ class QSize;
 // read for nothing; and Qt's reader, told no format, loads every
 // image-format plug-in installed to ask each of them, where the file's name
 // already says which one reads it.
+//
+// It is narrower than QIcon's own engine, which is all the program's
+// pictures need:
+// - one file per icon: a file added after the first is ignored;
+// - the size, mode and state given with the file are ignored: the one
+//   picture serves every size, mode and state, as a single pixmap does in
+//   QIcon's own engine;
+// - it cannot be streamed: an icon it holds is not written to a QDataStream
+//   nor read back from one.
 class PictureIconEngine : public QIconEngine
 {
 public:

@@ -1,0 +1,34 @@
+#include "screenopening.h"
+
+#include "firstpaint.h"
+
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int openScreens(int argc, char *argv[], const QList<ScreenMaker> &aScreens)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s SCREEN RUNS\n", argv[0]);
+        return 2;
+    }
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    const int runs = std::atoi(argv[2]);
+    for (const ScreenMaker &screen : aScreens) {
+        if (screen.name != name)
+            continue;
+        msToFirstPaint(screen.make);
+        msToFirstPaint(screen.make);
+        QList<double> times;
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < runs; ++i)
+            times << msToFirstPaint(screen.make);
+        CALLGRIND_TOGGLE_COLLECT;
+        for (double ms : std::as_const(times))
+            std::printf("%.6f\n", ms);
+        return 0;
+    }
+    std::fprintf(stderr, "%s: no screen named %s\n", argv[0], argv[1]);
+    return 2;
+}

@@ -1,0 +1,63 @@
+// The program's start written plainly with stock Qt: its name and window
+// icon, the catalogue of event types, and a main window with the same
+// widgets, texts, fonts, pictures and sizes, the pictures icons made from
+// the compiled-in bundle; quitting once the window has been painted.
+
+#include "firstpaint.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <utility>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName("Site Scheduler");
+    QGuiApplication::setDesktopFileName("sitescheduler");
+    QApplication::setWindowIcon(QIcon(":/icons/sitescheduler.png"));
+
+    QStandardItemModel types;
+    types.appendRow(new QStandardItem(QIcon(":/appdata/crane.jpg"), "Heavy lifting"));
+    types.appendRow(new QStandardItem(QIcon(":/appdata/pouring.jpg"), "Concrete pouring"));
+
+    QMainWindow window;
+    window.setWindowTitle("MainWindow");
+    window.resize(603, 285);
+    auto *central = new QWidget(&window);
+    auto *column = new QVBoxLayout(central);
+    column->setSpacing(6);
+    column->setContentsMargins(11, 11, 11, 11);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    for (const auto &[text, picture] : {std::pair{"Add", ":/appdata/add2.bmp"}, std::pair{"View", ":/appdata/view.bmp"},
+                                        std::pair{"Quit", ":/appdata/quit.bmp"}}) {
+        auto *button = new QPushButton(QIcon(picture), text, central);
+        button->setIconSize(QSize(64, 64));
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+    auto *today = new QLabel("Today", central);
+    QFont heading("Arial", 16);
+    heading.setWeight(QFont::Thin);
+    today->setFont(heading);
+    column->addWidget(today);
+    auto *panel = new QGridLayout;
+    panel->setSizeConstraint(QLayout::SetMaximumSize);
+    panel->setContentsMargins(0, 0, 9, 0);
+    panel->setSpacing(6);
+    column->addLayout(panel);
+    column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    window.setCentralWidget(central);
+
+    FirstPaint quit(&window, [] { QApplication::quit(); });
+    window.show();
+    return QApplication::exec();
+}
