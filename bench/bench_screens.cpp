@@ -5,6 +5,7 @@
 //   bench_screens PROGRAM PLAIN BARE   (the screens_* programs)
 
 #include "callgrind.h"
+#include "samepixels.h"
 #include "stats.h"
 
 #include <QByteArray>
@@ -48,6 +49,11 @@ int main(int argc, char *argv[])
     }
     const char *programs[] = {argv[1], argv[2], argv[3]};
     for (const char *screen : {"event-type picker", "date picker", "time editor", "calendar overview", "day details"}) {
+        const QByteArray picture = QByteArray(" '") + screen + "' --picture";
+        if (!paintSame(programs[0] + picture, programs[1] + picture)) {
+            std::fprintf(stderr, "%s does not paint the %s as %s does\n", programs[1], screen, programs[0]);
+            return 1;
+        }
         QList<double> ms[3];
         for (int round = 0; round < Rounds; ++round) {
             for (int which = 0; which < 3; ++which)

@@ -4,6 +4,7 @@
 //   bench_startup PROGRAM PLAIN BARE RUNS PLATFORM
 
 #include "callgrind.h"
+#include "samepixels.h"
 #include "stats.h"
 
 #include <QByteArray>
@@ -67,6 +68,11 @@ int main(int argc, char *argv[])
     const char *programs[] = {argv[1], argv[2], argv[3]};
     const int runs = std::atoi(argv[4]);
     const char *platform = argv[5];
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (!paintSame(programs[0], programs[1])) {
+        std::fprintf(stderr, "%s does not paint what %s paints on %s\n", programs[1], programs[0], platform);
+        return 1;
+    }
     QList<double> wall[3], cpu[3], peak[3];
     for (const char *program : programs)
         start(program, platform);

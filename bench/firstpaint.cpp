@@ -1,8 +1,10 @@
 #include "firstpaint.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPixmap>
 #include <QTimer>
 
 bool FirstPaint::eventFilter(QObject *aWatched, QEvent *aEvent)
@@ -28,4 +30,27 @@ double msToFirstPaint(const std::function<QDialog *()> &aMake)
     screen->exec();
     delete screen;
     return painted;
+}
+
+std::function<void()> quitOncePainted(QWidget *aWindow, int argc, char *argv[])
+{
+    const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    return [aWindow, picture] {
+        if (!picture.isEmpty())
+            aWindow->grab().save(picture, "PNG");
+        QApplication::quit();
+    };
+}
+
+bool savePicture(const std::function<QDialog *()> &aMake, const QString &aFile)
+{
+    QDialog *screen = aMake();
+    bool saved = false;
+    FirstPaint done(screen, [&] {
+        saved = screen->grab().save(aFile, "PNG");
+        screen->reject();
+    });
+    screen->exec();
+    delete screen;
+    return saved;
 }

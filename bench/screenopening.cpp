@@ -9,15 +9,18 @@
 
 int openScreens(int argc, char *argv[], const QList<ScreenMaker> &aScreens)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SCREEN RUNS\n", argv[0]);
+    const bool picture = argc == 4 && qstrcmp(argv[2], "--picture") == 0;
+    if (argc != 3 && !picture) {
+        std::fprintf(stderr, "usage: %s SCREEN RUNS | SCREEN --picture FILE\n", argv[0]);
         return 2;
     }
     const QString name = QString::fromLocal8Bit(argv[1]);
-    const int runs = std::atoi(argv[2]);
     for (const ScreenMaker &screen : aScreens) {
         if (screen.name != name)
             continue;
+        if (picture)
+            return savePicture(screen.make, QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+        const int runs = std::atoi(argv[2]);
         msToFirstPaint(screen.make);
         msToFirstPaint(screen.make);
         QList<double> times;

@@ -19,7 +19,7 @@ struct ScreenMaker
 // given SCREEN RUNS, it opens the named screen twice to warm it, then RUNS
 // times, printing each opening's milliseconds to first paint, one a line.
 // Under callgrind with --collect-atstart=no, only those RUNS openings are
-// counted.
+// counted. Given SCREEN --picture FILE, it saves what the screen shows.
 int openScreens(int argc, char *argv[], const QList<ScreenMaker> &aScreens);
 
 #endif

@@ -1,5 +1,6 @@
 // The toolkit's floor: a main window of the program's size with three plain
 // text buttons and a label, and nothing else, quitting once painted.
+//   startup_bare [PICTURE]   (saves what the window shows to PICTURE too)
 
 #include "firstpaint.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
     column->addLayout(row);
     column->addWidget(new QLabel("Today", central));
     window.setCentralWidget(central);
-    FirstPaint quit(&window, [] { QApplication::quit(); });
+    FirstPaint quit(&window, quitOncePainted(&window, argc, argv));
     window.show();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 // icon, the catalogue of event types, and a main window with the same
 // widgets, texts, fonts, pictures and sizes, the pictures icons made from
 // the compiled-in bundle; quitting once the window has been painted.
+//   startup_plain [PICTURE]   (saves what the window shows to PICTURE too)
 
 #include "firstpaint.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
     column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     window.setCentralWidget(central);
 
-    FirstPaint quit(&window, [] { QApplication::quit(); });
+    FirstPaint quit(&window, quitOncePainted(&window, argc, argv));
     window.show();
     return QApplication::exec();
 }

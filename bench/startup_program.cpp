@@ -1,5 +1,6 @@
 // The program as its main() starts it, quitting once the main window has
 // been painted.
+//   startup_program [PICTURE]   (saves what the window shows to PICTURE too)
 
 #include "appidentity.h"
 #include "firstpaint.h"
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     AppIdentity::apply();
     MainWindow window(nullptr);
-    FirstPaint quit(&window, [] { QApplication::quit(); });
+    FirstPaint quit(&window, quitOncePainted(&window, argc, argv));
     window.show();
     return QApplication::exec();
 }
