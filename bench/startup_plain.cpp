@@ -42,6 +42,11 @@ int main(int argc, char *argv[])
                                         std::pair{"Quit", ":/appdata/quit.bmp"}}) {
         auto *button = new QPushButton(QIcon(picture), text, central);
         button->setIconSize(QSize(64, 64));
+        // The screens that Add and View open are measured on their own.
+        if (qstrcmp(text, "Quit") == 0)
+            QObject::connect(button, &QPushButton::clicked, &window, &QWidget::close);
+        else
+            QObject::connect(button, &QPushButton::clicked, &window, [] {});
         buttons->addWidget(button);
     }
     column->addLayout(buttons);
