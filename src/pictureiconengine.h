@@ -18,8 +18,8 @@ class QSize;
 // image-format plug-in installed to ask each of them, where the file's name
 // already says which one reads it.
 //
-// It is narrower than QIcon's own engine, as much as the program's
-// pictures need and no more:
+// It does less than QIcon's own engine, only what the program's pictures
+// need:
 // - one file per icon: a file added after the first is ignored;
 // - the size, mode and state given with the file are ignored: the one
 //   picture serves every size, mode and state, as a single pixmap does in
