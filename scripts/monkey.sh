@@ -13,7 +13,10 @@ preset=tests per_action=50
 if [ "${1:-}" = --sanitize ]; then
     preset=sanitize per_action=250
     shift
-    export_sanitizer_options
+    # The sanitize test preset's options; this run starts the test itself.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 install_packages "${BUILD_PACKAGES[@]}"
 build_preset "$preset"

@@ -48,15 +48,8 @@ build_preset() {
     cmake --build --preset "$1" -j"$(nproc)"
 }
 
-# What the sanitizer build's programs run with. Qt is built without frame
-# pointers: only the slow unwinder sees whole stacks.
-export_sanitizer_options() {
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
-    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-}
-
-# Runs every test of the build folder given, headless.
+# Runs the tests of the CMake test preset given (CMakePresets.json), which
+# holds their environment, headless.
 run_tests() {
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" --output-on-failure -j"$(nproc)"
+    ctest --preset "$1" -j"$(nproc)"
 }

@@ -18,4 +18,4 @@ esac
 
 install_cross_packages "$architecture" qemu-user
 build_preset "$architecture"
-run_tests "build-$architecture"
+run_tests "$architecture"

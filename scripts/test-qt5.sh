@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 
 install_packages "${QT5_BUILD_PACKAGES[@]}"
 build_preset qt5
-run_tests build-qt5
+run_tests qt5

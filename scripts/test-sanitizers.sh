@@ -7,5 +7,4 @@ cd "$(dirname "$0")/.."
 
 install_packages "${BUILD_PACKAGES[@]}"
 build_preset sanitize
-export_sanitizer_options
-run_tests build-sanitize
+run_tests sanitize

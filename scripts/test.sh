@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 
 install_packages "${BUILD_PACKAGES[@]}"
 build_preset tests
-run_tests build-tests
+run_tests tests

@@ -6,7 +6,7 @@
 # enabled.
 # The base system and the kernel are made once and kept in a cache; only
 # the package layer is made anew. Needs root.
-#     scripts/board-image.sh arm64|armhf [OUTPUT_FOLDER]
+#     board/image.sh arm64|armhf [OUTPUT_FOLDER]
 # writes vmlinuz, initrd.img and rootfs.ext4 to OUTPUT_FOLDER
 # (dist/board-ARCHITECTURE).
 set -euo pipefail
@@ -19,7 +19,7 @@ case "$architecture" in
     # The LPAE kernel: qemu's virt board puts its devices above 4 GiB.
     armhf) emulator=arm kernel=linux-image-armmp-lpae ;;
     *)
-        echo "usage: scripts/board-image.sh arm64|armhf [OUTPUT_FOLDER]" >&2
+        echo "usage: board/image.sh arm64|armhf [OUTPUT_FOLDER]" >&2
         exit 2
         ;;
 esac
@@ -97,49 +97,8 @@ inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
 # Only when the kernel's command line asks for it (the board test does): the
 # program's resident memory once its window is up, and where the boot's
 # time went, written to the serial console.
-as_root tee "$root/usr/local/lib/sitescheduler-board-report" >/dev/null <<'REPORT'
-#!/bin/sh
-pid=
-for _ in $(seq 600); do
-    for status in /proc/[0-9]*/status; do
-        grep -qx 'Name:[[:space:]]*sitescheduler' "$status" 2>/dev/null && pid=${status%/status} && break
-    done
-    [ -n "$pid" ] && break
-    systemctl -q is-failed sitescheduler-kiosk.service && break
-    sleep 1
-done
-# The kernel's log reaches the serial console whatever holds the console.
-to_console() {
-    while read -r line; do echo "board: $line" >/dev/kmsg; done
-}
-if [ -z "$pid" ]; then
-    # Given up for good, or only between two tries.
-    sleep 30
-    journalctl -b -u sitescheduler-kiosk.service -o cat --no-pager | tail -n 25 | sed 's/^/journal /' | to_console
-    echo "kiosk $(systemctl show -p ActiveState -p Result -p NRestarts sitescheduler-kiosk.service | tr '\n' ' ')" \
-        | to_console
-    exit 0
-fi
-timeout 300 systemctl is-system-running --wait >/dev/null 2>&1
-sleep 10
-{
-    grep VmRSS "$pid/status"
-    systemd-analyze | head -n 1
-    systemd-analyze blame | head -n 8 | sed 's/^ */blame /'
-} | to_console
-REPORT
-as_root tee "$root/etc/systemd/system/sitescheduler-board-report.service" >/dev/null <<'UNIT'
-[Unit]
-Description=Site Scheduler's figures on the serial console, when the kernel asks
-ConditionKernelCommandLine=sitescheduler.report
-
-[Service]
-Type=simple
-ExecStart=/bin/sh /usr/local/lib/sitescheduler-board-report
-
-[Install]
-WantedBy=multi-user.target
-UNIT
+as_root install -D -m 0755 board/sitescheduler-board-report "$root/usr/local/lib/sitescheduler-board-report"
+as_root install -D -m 0644 board/sitescheduler-board-report.service "$root/etc/systemd/system/sitescheduler-board-report.service"
 inside systemctl enable sitescheduler-board-report.service >/dev/null 2>&1
 inside apt-get clean
 as_root rm -f "$root/tmp/$(basename "$package")" "$root/etc/resolv.conf"
