@@ -6,7 +6,7 @@ QMP screen dumps. Then boots the same image with the kiosk start masked, to
 the serial console's login prompt, and reports both times from power-on, the
 program's resident memory on the board and the image's size.
 
-    board.py arm64|armhf IMAGE_FOLDER WORK_FOLDER [SCREENSHOT.png]
+    board_test.py arm64|armhf IMAGE_FOLDER WORK_FOLDER [SCREENSHOT.png]
 
 Taps are placed from what the screen shows: the picture buttons' tiles, the
 list's white ground, the calendar's selected day, the Accept picture's green
