@@ -23,8 +23,8 @@ build_preset "$preset"
 seed=${1:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 actions=${2:-100000}
 # Qt Test stops a test function after five minutes unless told otherwise; a
-# long run gets five minutes and then 50 ms an action, 250 ms in the
-# sanitizer build, which took more than 50 ms an action on a busy machine.
+# long run gets five minutes and then 50 ms an action, 250 ms in the slower
+# sanitizer build.
 export QTEST_FUNCTION_TIMEOUT=$((300000 + actions * per_action))
 cd "build-$preset/tests"
 QT_QPA_PLATFORM=offscreen MONKEY_SEED=$seed MONKEY_ACTIONS=$actions ./tst_monkey -maxwarnings 0

@@ -74,8 +74,7 @@ void MainWindow::updateTodayPanel()
     }
 
     QGridLayout *panel = form->todayPanelLayout;
-    // Looking up each row in the grid is a search through all its items;
-    // the rows taken are read off in one pass instead.
+    // The rows already listed, found in one pass over the grid's items.
     QSet<int> rowsTaken;
     for (int i = 0; i < panel->count(); ++i) {
         int row, column, rowSpan, columnSpan;
@@ -84,10 +83,8 @@ void MainWindow::updateTodayPanel()
             rowsTaken.insert(row);
     }
 
-    // Showing a label in a shown window lays the whole window out again at
-    // once, and a label that is not shown here is shown later, laying it out
-    // again then. Both labels are shown here, and the window is laid out
-    // once for all the new rows.
+    // The window is laid out once, after all the new rows are in, not again
+    // for every label shown.
     QLayout *windowLayout = form->centralWidget->layout();
     windowLayout->setEnabled(false);
     const QList<MEvent *> events = storage.dayEvents(today);

@@ -5,10 +5,9 @@
 
 class QString;
 
-// How every screen loads its pictures, so that all of them load the same way.
-// The pictures come from the bundle compiled into the program alone: a
-// resource file in the working directory is never registered, since a
-// damaged one crashes or hangs the toolkit's resource lookup.
+// How every screen loads its pictures: from the bundle compiled into the
+// program alone, never from a resource file in the working directory, which
+// could be damaged and take the toolkit's resource lookup down with it.
 namespace Picture {
 
 // An icon holding the one picture at aPath, shared by every caller in the run.

@@ -11,12 +11,9 @@ class QPixmap;
 class QRect;
 class QSize;
 
-// Holds one picture file, as QIcon::addFile gives it, and reads it the first
-// time it is asked about its pixels. Qt 6 reads a file at once when it is
-// added, so every picture a form sets and its screen then replaces would be
-// read for nothing; and Qt's reader, told no format, loads every
-// image-format plug-in installed to ask each of them, where the file's name
-// already says which one reads it.
+// Holds one picture file, as QIcon::addFile gives it, and reads it in the
+// format its name gives the first time it is asked about its pixels, so that
+// a picture never drawn is never read.
 //
 // It does less than QIcon's own engine, only what the program's pictures
 // need:

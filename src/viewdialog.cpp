@@ -32,9 +32,7 @@ ViewDialog::~ViewDialog()
 
 void ViewDialog::fillCalendar(EventStorage *aStorage)
 {
-    // Each day is marked once, however many events it holds: marking it
-    // again would give the same format, and the calendar's formats are the
-    // costly part on a long list.
+    // Each day is marked once, however many events it holds.
     QSet<QDate> days;
     const int count = aStorage->size();
     for (int i = 0; i < count; ++i)
