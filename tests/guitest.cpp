@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace GuiTest {
 
 namespace {
@@ -31,8 +33,12 @@ using TouchScreen = QTouchDevice;
 #endif
 
 const int PollInterval = 5;
-const int StepTimeout = 20000;
+// Polls further apart than this had the loop busy with an action's own work
+// between them; a step counts only this much of such a gap as waiting.
+const int BusyGap = 100;
 const int UnexpectedTimeout = 2000;
+// How long the application's event loop may go on with no window shown.
+const int WindowlessWait = 3000;
 
 QModelIndex dayIndex(QCalendarWidget *aCalendar, QDate aDate)
 {
@@ -87,7 +93,7 @@ ModalScript &ModalScript::when(const char *aClassName, Action aAction)
 
 void ModalScript::start()
 {
-    sinceLastStep.start();
+    sinceLastPoll.start();
     pollLater();
 }
 
@@ -106,7 +112,10 @@ QString ModalScript::failure() const
     if (!problem.isEmpty())
         return problem;
     if (!steps.isEmpty())
-        return QStringLiteral("%1 steps left, the next waiting for %2").arg(steps.size()).arg(steps.first().className);
+        return QStringLiteral("step %1 of %2 never ran: no %3 came")
+            .arg(taken + 1)
+            .arg(taken + steps.size())
+            .arg(steps.first().className);
     return QString();
 }
 
@@ -125,6 +134,7 @@ void ModalScript::poll()
             pollLater();
         return;
     }
+    const qint64 sincePoll = sinceLastPoll.restart();
     QWidget *screen = QApplication::activeModalWidget();
     if (QTest::currentTestFailed()) {
         stop(QStringLiteral("a check failed with %1 open")
@@ -156,7 +166,8 @@ void ModalScript::poll()
     }
     if (ready && screen->inherits(steps.first().className)) {
         const Step step = steps.takeFirst();
-        sinceLastStep.restart();
+        ++taken;
+        waited = 0;
         // Scheduled before acting: the action may block in a nested loop,
         // and the next step must run inside it.
         pollLater();
@@ -167,9 +178,13 @@ void ModalScript::poll()
             stop(QStringLiteral("a check failed on %1").arg(step.className));
         return;
     }
-    if (sinceLastStep.elapsed() > StepTimeout) {
-        stop(QStringLiteral("no %1 became the active modal screen (it was %2)")
+    waited += qMin<qint64>(sincePoll, BusyGap);
+    // Only the time the event loop was free to bring the screen counts.
+    if (waited > ScreenWait) {
+        stop(QStringLiteral("step %1: no %2 came within %3 ms (the active screen was %4)")
+                 .arg(taken + 1)
                  .arg(steps.first().className)
+                 .arg(ScreenWait)
                  .arg(screen ? screen->metaObject()->className() : "none"));
         return;
     }
@@ -194,6 +209,38 @@ void ModalScript::closeModalScreens()
         else
             screen->hide();
     }
+}
+
+int execApplication()
+{
+    QElapsedTimer windowless;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&windowless] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *window) { return window->isVisible(); })) {
+            windowless.invalidate();
+            return;
+        }
+        if (!windowless.isValid())
+            windowless.start();
+        if (windowless.elapsed() > WindowlessWait) {
+            qWarning("the event loop went on for %d ms with no window shown", WindowlessWait);
+            QApplication::exit(LoopOutlivedWindows);
+        }
+    });
+    watch.start(PollInterval * 10);
+    return QApplication::exec();
+}
+
+EventCounter::EventCounter(QObject *aWatched, QEvent::Type aType) : type(aType)
+{
+    aWatched->installEventFilter(this);
+}
+
+bool EventCounter::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    seen += aEvent->type() == type;
+    return QObject::eventFilter(aWatched, aEvent);
 }
 
 QImage shownIcon(const QIcon &aIcon)

@@ -22,6 +22,10 @@ class QTableView;
 // from inside their event loops, and clicks on list items and calendar days.
 namespace GuiTest {
 
+// How long a test waits for a screen to come, or for what a tap leads to: a
+// screen that opens comes within a moment.
+const int ScreenWait = 3000;
+
 // Pins the program's clock for as long as the object lives.
 class PinnedClock
 {
@@ -35,9 +39,10 @@ public:
 // lists its steps first: each waits until the active modal widget is of the
 // named class, then acts on it as a person would. A step that opens another
 // screen blocks inside that screen's loop while the next steps go on.
-// The script stops at the first check that fails in a step, and when a
-// screen that no step expects stays open; stopping closes every modal
-// screen, so that the test's exec() returns.
+// The script stops at the first check that fails in a step, when a step's
+// screen does not come within a few seconds, and when a screen that no step
+// expects stays open; stopping closes every modal screen, so that the
+// test's exec() returns, and names the step and the screen.
 class ModalScript : public QObject
 {
 public:
@@ -63,8 +68,11 @@ private:
     static void closeModalScreens();
 
     QList<Step> steps;
+    int taken = 0;
     QList<QWidget *> actedOn;
-    QElapsedTimer sinceLastStep;
+    QElapsedTimer sinceLastPoll;
+    // The time the next step has waited for its screen so far.
+    qint64 waited = 0;
     QElapsedTimer sinceUnexpected;
     QString problem;
 };
@@ -78,6 +86,28 @@ private:
             return;                                                                                                    \
         QVERIFY2((script).finished(), qPrintable((script).failure()));                                                 \
     } while (false)
+
+// QApplication::exec() for a test whose actions end the program, such as a
+// tap on Quit. A loop that goes on with no window shown for a few seconds
+// is ended here, with a warning, and LoopOutlivedWindows is returned.
+int execApplication();
+const int LoopOutlivedWindows = -100;
+
+// Counts the events of one type that reach an object, such as the mouse
+// releases a finger's taps end in.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *aWatched, QEvent::Type aType);
+    int count() const { return seen; }
+
+protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
+private:
+    QEvent::Type type;
+    int seen = 0;
+};
 
 template<class T> T *child(QWidget *aScreen, const char *aObjectName)
 {

@@ -382,7 +382,19 @@ void TestCreationFlow::fingerDoubleTapPicksType()
 #endif
     Chain chain;
     ModalScript script;
-    script.when("AddDialog", [=](QWidget *picker) { GuiTest::doubleTapItem(typeList(picker), row, slip); })
+    script
+        .when("AddDialog",
+              [&](QWidget *picker) {
+                  QListView *list = typeList(picker);
+                  GuiTest::EventCounter releases(list->viewport(), QEvent::MouseButtonRelease);
+                  GuiTest::doubleTapItem(list, row, slip);
+                  // A double tap picks at its second press. Once the second
+                  // tap's release has come without a pick, none will come:
+                  // the picker is left, and the check below fails at once.
+                  const auto pickedOrOver = [&] { return chain.event.eventType().isValid() || releases.count() >= 2; };
+                  if (!QTest::qWaitFor(pickedOrOver, GuiTest::ScreenWait) || !chain.event.eventType().isValid())
+                      static_cast<QDialog *>(picker)->reject();
+              })
         .when("ChooseDatesDialog",
               [&](QWidget *datePicker) {
                   QCOMPARE(chain.event.eventType(), chain.type(row));
@@ -394,6 +406,7 @@ void TestCreationFlow::fingerDoubleTapPicksType()
         });
     script.start();
     const int result = chain.picker->exec();
+    QVERIFY2(chain.event.eventType().isValid(), "the double tap picked no type");
     VERIFY_SCRIPT(script);
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(chain.event.date(), Today.addDays(2));

@@ -203,7 +203,7 @@ void TestMainWindow::quitEndsEventLoopWithZero()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTimer::singleShot(0, &window,
                        [&window] { QTest::mouseClick(child<QPushButton>(&window, "exitButton"), Qt::LeftButton); });
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(GuiTest::execApplication(), 0);
     QVERIFY(!window.isVisible());
 }
 

@@ -58,7 +58,7 @@ public:
     int run()
     {
         QTimer::singleShot(0, this, &Monkey::tick);
-        return QApplication::exec();
+        return GuiTest::execApplication();
     }
 
     QString failure;

@@ -338,7 +338,7 @@ void TestSystem::wholeSessionEndsWithQuit()
     QVERIFY(add(*window, {1, Today.addDays(4), 7, 9}));
     QCOMPARE(view(*window, {Today.addDays(4)}), QStringList{"18.5.2031|7-9  Concrete pouring\n"});
     QTimer::singleShot(0, window.get(), [this] { pressButton(*window, "exitButton"); });
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(GuiTest::execApplication(), 0);
     QVERIFY(!window->isVisible());
 }
 
@@ -382,7 +382,7 @@ void TestSystem::fingerDrivesWholeSession()
     QCOMPARE(details, QString("14.5.2031"));
 
     QTimer::singleShot(0, window.get(), [this] { GuiTest::tapButton(window.get(), "exitButton"); });
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(GuiTest::execApplication(), 0);
     QVERIFY(!window->isVisible());
 }
 
