@@ -1,0 +1,197 @@
+#include "kioskmode.h"
+
+#include "touchstyle.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QGridLayout>
+#include <QListView>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScroller>
+#include <QSlider>
+#include <QWindow>
+
+namespace {
+
+const qreal TextCapMm = 3.2;
+const qreal HeadingCapMm = 4.5;
+// The part of an icon-only button that its icon takes.
+const qreal ButtonIconShare = 0.6;
+
+// The parts of screens that grow with the events they list, each by its
+// screen's class and its own name in the screen's form. In the kiosk they
+// scroll, so that the screen never grows past the display.
+struct GrowingPart
+{
+    const char *screen;
+    const char *part;
+};
+const GrowingPart GrowingParts[] = {{"MainWindow", "todayPanelLayout"}, {"ShowInfoDialog", "dateLabel"}};
+
+bool isScreen(const QWidget *aWidget)
+{
+    return aWidget->isWindow() && (aWidget->windowType() == Qt::Window || aWidget->windowType() == Qt::Dialog);
+}
+
+// Where aPart stands in the box layout that holds it, or -1.
+int placeIn(QBoxLayout *aHolder, const QObject *aPart)
+{
+    for (int i = 0; aHolder && i < aHolder->count(); ++i) {
+        QLayoutItem *item = aHolder->itemAt(i);
+        if (item->layout() == aPart || item->widget() == aPart)
+            return i;
+    }
+    return -1;
+}
+
+}
+
+KioskMode::KioskMode(QScreen *aScreen, QObject *parent)
+    : QObject(parent), screen(aScreen), touch(TouchSizes::ofScreen(aScreen)), desktopFont(QApplication::font())
+{
+    // The touch style wraps whatever style the application has; a second
+    // kiosk on the same application gives the same style its own sizes.
+    auto *style = qobject_cast<TouchStyle *>(QApplication::style());
+    if (!style) {
+        style = new TouchStyle(QApplication::style());
+        QApplication::setStyle(style);
+    }
+    style->setSizes(touch);
+    QApplication::setFont(touch.withCapHeight(desktopFont, TextCapMm));
+    qApp->installEventFilter(this);
+}
+
+KioskMode::~KioskMode()
+{
+    QApplication::setFont(desktopFont);
+}
+
+const TouchSizes &KioskMode::sizes() const
+{
+    return touch;
+}
+
+bool KioskMode::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (!aWatched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(aWatched);
+    if (aEvent->type() == QEvent::Polish) {
+        fitToFinger(widget);
+        if (isScreen(widget)) {
+            scrollGrowingPart(widget);
+            layOut(widget);
+        }
+    } else if (aEvent->type() == QEvent::Show && isScreen(widget)) {
+        fillScreen(widget);
+    }
+    return false;
+}
+
+void KioskMode::fitToFinger(QWidget *aWidget) const
+{
+    // A font set on the widget itself marks a heading.
+    if (aWidget->testAttribute(Qt::WA_SetFont))
+        aWidget->setFont(touch.withCapHeight(aWidget->font(), HeadingCapMm));
+    const int target = touch.target();
+    if (auto *button = qobject_cast<QAbstractButton *>(aWidget)) {
+        button->setMinimumSize(qMax(button->minimumWidth(), target), qMax(button->minimumHeight(), target));
+        if (button->text().isEmpty() && !button->icon().isNull()) {
+            const int icon = int(target * ButtonIconShare);
+            button->setIconSize(QSize(icon, icon));
+        }
+    } else if (qobject_cast<QAbstractSpinBox *>(aWidget) || qobject_cast<QSlider *>(aWidget)) {
+        aWidget->setMinimumHeight(qMax(aWidget->minimumHeight(), target));
+    } else if (auto *list = qobject_cast<QListView *>(aWidget)) {
+        list->setIconSize(QSize(touch.listIcon(), touch.listIcon()));
+        list->setSpacing(touch.gap());
+        // Items are laid out again for the width the screen has when full.
+        list->setResizeMode(QListView::Adjust);
+    }
+}
+
+// Every layout of the screen puts a gap between its targets. The calendar's
+// own column is left as it is: the weekday names stand between its month
+// bar and its days already, and its height goes to the days.
+void KioskMode::layOut(QWidget *aScreen) const
+{
+    const QList<QLayout *> layouts = aScreen->findChildren<QLayout *>();
+    for (QLayout *layout : layouts) {
+        if (!qobject_cast<QCalendarWidget *>(layout->parentWidget()))
+            spaceOut(layout);
+    }
+    QWidget *content = aScreen;
+    if (auto *window = qobject_cast<QMainWindow *>(aScreen))
+        content = window->centralWidget();
+    if (content && content->layout()) {
+        const int margin = touch.gap() / 2;
+        content->layout()->setContentsMargins(margin, margin, margin, margin);
+    }
+}
+
+void KioskMode::spaceOut(QLayout *aLayout) const
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(aLayout)) {
+        grid->setHorizontalSpacing(touch.gap());
+        grid->setVerticalSpacing(touch.gap());
+        return;
+    }
+    aLayout->setSpacing(touch.gap());
+}
+
+// The growing part moves, in its place, into a scroll area that a finger
+// drags and that shows its scroll bar while there is more than it shows.
+void KioskMode::scrollGrowingPart(QWidget *aScreen) const
+{
+    for (const GrowingPart &growing : GrowingParts) {
+        if (!aScreen->inherits(growing.screen))
+            continue;
+        QObject *part = aScreen->findChild<QObject *>(QString::fromLatin1(growing.part));
+        auto *grownLayout = qobject_cast<QLayout *>(part);
+        auto *grownWidget = qobject_cast<QWidget *>(part);
+        QBoxLayout *holder = nullptr;
+        if (grownLayout)
+            holder = qobject_cast<QBoxLayout *>(grownLayout->parent());
+        else if (grownWidget && grownWidget->parentWidget())
+            holder = qobject_cast<QBoxLayout *>(grownWidget->parentWidget()->layout());
+        const int place = placeIn(holder, part);
+        if (place < 0)
+            continue;
+
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (grownLayout) {
+            holder->takeAt(place);
+            column->addLayout(grownLayout);
+        } else {
+            delete holder->takeAt(place);
+            column->addWidget(grownWidget);
+        }
+        column->addStretch(1);
+
+        auto *area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidgetResizable(true);
+        area->setWidget(content);
+        holder->insertWidget(place, area, 1);
+        QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
+    }
+}
+
+void KioskMode::fillScreen(QWidget *aScreen) const
+{
+    if (QWindow *window = aScreen->windowHandle()) {
+        window->setScreen(screen);
+        window->setFlags(window->flags() | Qt::FramelessWindowHint);
+    }
+    aScreen->setGeometry(screen->geometry());
+    aScreen->setWindowState(aScreen->windowState() | Qt::WindowFullScreen);
+}

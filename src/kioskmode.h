@@ -1,0 +1,44 @@
+#ifndef KIOSKMODE_H
+#define KIOSKMODE_H
+
+#include "touchsizes.h"
+
+#include <QFont>
+#include <QObject>
+
+class QLayout;
+class QScreen;
+class QWidget;
+
+// The program on a board's touch screen, asked for by --kiosk: one screen
+// at a time, each filling the display with nothing of the one beneath it
+// showing, and laid out for a gloved finger: every target at least 9 mm
+// square and 2 mm from the next, text readable at arm's length, long lists
+// scrolled by a drag. It watches every widget of the application as it is
+// polished and shown, so the screens themselves know nothing of it.
+class KioskMode : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KioskMode(QScreen *aScreen, QObject *parent = nullptr);
+    ~KioskMode() override;
+
+    const TouchSizes &sizes() const;
+
+protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
+private:
+    void fitToFinger(QWidget *aWidget) const;
+    void layOut(QWidget *aScreen) const;
+    void spaceOut(QLayout *aLayout) const;
+    void scrollGrowingPart(QWidget *aScreen) const;
+    void fillScreen(QWidget *aScreen) const;
+
+    QScreen *screen;
+    TouchSizes touch;
+    QFont desktopFont;
+};
+
+#endif

@@ -1,0 +1,462 @@
+#include "kioskmode.h"
+#include "mainwindow.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "guitest.h"
+
+using GuiTest::child;
+using GuiTest::ModalScript;
+
+namespace {
+
+const QDateTime Now(QDate(2031, 5, 14), QTime(6, 30));
+const QDate Today = Now.date();
+
+// The site panels the kiosk runs on, as screens of the offscreen platform
+// side by side. Qt 5's offscreen platform has one screen of its own, 800 x
+// 600, which then stands in for each.
+const char *const Screens = R"({"screens": [
+    {"name": "7in", "x": 0, "y": 0, "width": 800, "height": 480},
+    {"name": "10in", "x": 800, "y": 0, "width": 1280, "height": 800}]})";
+
+QScreen *screenOfSize(QSize aSize)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens) {
+        if (screen->geometry().size() == aSize)
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+// A rectangle that a finger takes, in global coordinates, and what it is.
+struct Target
+{
+    QString name;
+    QRect rect;
+    // Targets of one group tile a grid (a calendar's days) and may touch.
+    const QObject *group;
+};
+
+QRect globalRect(const QWidget *aWidget, const QRect &aRect)
+{
+    return QRect(aWidget->mapToGlobal(aRect.topLeft()), aRect.size());
+}
+
+QStyleOptionSlider sliderOption(const QSlider *aSlider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(aSlider);
+    option.orientation = aSlider->orientation();
+    option.minimum = aSlider->minimum();
+    option.maximum = aSlider->maximum();
+    option.sliderPosition = aSlider->sliderPosition();
+    option.sliderValue = aSlider->value();
+    option.singleStep = aSlider->singleStep();
+    option.pageStep = aSlider->pageStep();
+    option.upsideDown = aSlider->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return option;
+}
+
+QList<Target> targetsOf(QWidget *aScreen)
+{
+    QList<Target> targets;
+    const QList<QWidget *> widgets = aScreen->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisible() || widget->window() != aScreen)
+            continue;
+        const QString name = widget->objectName();
+        if (qobject_cast<QAbstractButton *>(widget)) {
+            targets.append({name, globalRect(widget, widget->rect()), widget});
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
+            QStyleOptionSpinBox option;
+            option.initFrom(spin);
+            option.buttonSymbols = spin->buttonSymbols();
+            option.frame = spin->hasFrame();
+            option.subControls = QStyle::SC_All;
+            const QStyle::SubControl parts[] = {QStyle::SC_SpinBoxFrame, QStyle::SC_SpinBoxDown, QStyle::SC_SpinBoxUp};
+            const char *const partNames[] = {" field", " down", " up"};
+            for (int i = 0; i < 3; ++i) {
+                const QRect rect = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, parts[i], spin);
+                targets.append({name + partNames[i], globalRect(spin, rect), nullptr});
+            }
+        } else if (auto *slider = qobject_cast<QSlider *>(widget)) {
+            const QStyleOptionSlider option = sliderOption(slider);
+            const QRect handle
+                = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            targets.append({name + " handle", globalRect(slider, handle), slider});
+        } else if (auto *list = qobject_cast<QListView *>(widget)) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QRect item = list->visualRect(list->model()->index(row, 0));
+                targets.append({name + " item " + QString::number(row), globalRect(list->viewport(), item), nullptr});
+            }
+        } else if (auto *calendar = qobject_cast<QCalendarWidget *>(widget)) {
+            QTableView *days = GuiTest::calendarView(calendar);
+            const QDate first(calendar->yearShown(), calendar->monthShown(), 1);
+            for (QDate day = first.addDays(-7); day < first.addMonths(1).addDays(7); day = day.addDays(1)) {
+                const QRect cell = GuiTest::dayCell(calendar, day);
+                if (cell.isValid())
+                    targets.append({day.toString(Qt::ISODate), globalRect(days->viewport(), cell), calendar});
+            }
+        } else if (auto *bar = qobject_cast<QScrollBar *>(widget)) {
+            targets.append({"scroll bar", globalRect(bar, bar->rect()), bar});
+        }
+    }
+    return targets;
+}
+
+// How far apart two rectangles are: the widest strip between them.
+int distance(const QRect &aOne, const QRect &aOther)
+{
+    const int across = qMax(aOther.left() - aOne.right(), aOne.left() - aOther.right()) - 1;
+    const int down = qMax(aOther.top() - aOne.bottom(), aOne.top() - aOther.bottom()) - 1;
+    return qMax(across, down);
+}
+
+}
+
+class TestKiosk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyScreenFillsTheDisplay_data();
+    void everyScreenFillsTheDisplay();
+    void everyTargetTakesAFinger_data();
+    void everyTargetTakesAFinger();
+    void textReadsAtArmsLength_data();
+    void textReadsAtArmsLength();
+    void fingerDragScrollsTodayList_data();
+    void fingerDragScrollsTodayList();
+    void tapOnGrooveSetsTappedHour_data();
+    void tapOnGrooveSetsTappedHour();
+
+private:
+    static void screens();
+    void useScreen();
+    void walkEveryScreen(const std::function<void(QWidget *)> &aCheck);
+    bool add(int aStart, int aEnd);
+
+    QScreen *screen = nullptr;
+    qreal pixelsPerMm = 0;
+    std::unique_ptr<GuiTest::PinnedClock> clock;
+    std::unique_ptr<KioskMode> kiosk;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestKiosk::init()
+{
+    clock = std::make_unique<GuiTest::PinnedClock>(Now);
+}
+
+void TestKiosk::cleanup()
+{
+    window.reset();
+    kiosk.reset();
+    clock.reset();
+    qunsetenv("SITESCHEDULER_SCREEN_INCHES");
+}
+
+void TestKiosk::screens()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("inches");
+    QTest::newRow("800x480 at 7 in") << QSize(800, 480) << 7.0;
+    QTest::newRow("1280x800 at 10.1 in") << QSize(1280, 800) << 10.1;
+}
+
+// The kiosk on the row's screen, told its size as a board's unit tells it,
+// and the main window shown on it.
+void TestKiosk::useScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(qreal, inches);
+    screen = screenOfSize(size);
+    const QSize shown = screen->geometry().size();
+    pixelsPerMm = std::hypot(shown.width(), shown.height()) / (inches * 25.4);
+    qputenv("SITESCHEDULER_SCREEN_INCHES", QByteArray::number(inches));
+    kiosk = std::make_unique<KioskMode>(screen);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+// Every screen of the program in turn, each checked once it is up: the main
+// window, the chain that makes an event for today, the calendar overview and
+// that day's details, then the main window again with its new row.
+void TestKiosk::walkEveryScreen(const std::function<void(QWidget *)> &aCheck)
+{
+    aCheck(window.get());
+    ModalScript chain;
+    chain
+        .when("AddDialog",
+              [&](QWidget *picker) {
+                  aCheck(picker);
+                  GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 0);
+              })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  aCheck(datePicker);
+                  GuiTest::tapDay(GuiTest::calendarOf(datePicker), Today);
+              })
+        .when("CreateEventDialog", [&](QWidget *editor) {
+            aCheck(editor);
+            GuiTest::tapButton(editor, "acceptButton");
+        });
+    chain.start();
+    GuiTest::tapButton(window.get(), "addButton");
+    VERIFY_SCRIPT(chain);
+    ModalScript view;
+    view.when("ViewDialog",
+              [&](QWidget *calendar) {
+                  aCheck(calendar);
+                  GuiTest::tapDay(GuiTest::calendarOf(calendar), Today);
+              })
+        .when("ShowInfoDialog",
+              [&](QWidget *details) {
+                  aCheck(details);
+                  GuiTest::tapButton(details, "backButton");
+              })
+        .when("ViewDialog", [&](QWidget *calendar) { GuiTest::tapButton(calendar, "backButton"); });
+    view.start();
+    GuiTest::tapButton(window.get(), "viewButton");
+    VERIFY_SCRIPT(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->findChildren<QLabel *>().isEmpty(), 2000);
+    aCheck(window.get());
+}
+
+// One whole chain by clicks, the quickest way a person has.
+bool TestKiosk::add(int aStart, int aEnd)
+{
+    ModalScript chain;
+    chain.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
+        .when("ChooseDatesDialog",
+              [](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), Today); })
+        .when("CreateEventDialog", [=](QWidget *editor) {
+            GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
+            GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
+            GuiTest::clickButton(editor, "acceptButton");
+        });
+    chain.start();
+    GuiTest::clickButton(window.get(), "addButton");
+    return chain.finished();
+}
+
+void TestKiosk::everyScreenFillsTheDisplay_data()
+{
+    screens();
+}
+
+// Each screen covers the whole display, without a frame, so that nothing of
+// the screen beneath it shows or takes a tap.
+void TestKiosk::everyScreenFillsTheDisplay()
+{
+    useScreen();
+    QStringList seen;
+    walkEveryScreen([&](QWidget *aScreen) {
+        const QString name = aScreen->metaObject()->className();
+        seen << name;
+        QTRY_COMPARE_WITH_TIMEOUT(aScreen->frameGeometry(), screen->geometry(), 2000);
+        QCOMPARE(aScreen->geometry(), screen->geometry());
+        QVERIFY2(aScreen->windowHandle()->flags().testFlag(Qt::FramelessWindowHint), qPrintable(name));
+        QCOMPARE(aScreen->windowHandle()->screen(), screen);
+    });
+    QCOMPARE(seen,
+             (QStringList{"MainWindow", "AddDialog", "ChooseDatesDialog", "CreateEventDialog", "ViewDialog",
+                          "ShowInfoDialog", "MainWindow"}));
+}
+
+void TestKiosk::everyTargetTakesAFinger_data()
+{
+    screens();
+}
+
+// Buttons, the calendars' day cells and month arrows, the list's types, the
+// time edits and their arrows, the slider handles and the scroll bars are each
+// at least 9 mm square, and targets stand at least 2 mm apart, but for the
+// days of one calendar, which tile their grid.
+void TestKiosk::everyTargetTakesAFinger()
+{
+    useScreen();
+    const qreal finger = 9 * pixelsPerMm;
+    const qreal apart = 2 * pixelsPerMm;
+    int checked = 0;
+    walkEveryScreen([&](QWidget *aScreen) {
+        const QString screenName = aScreen->metaObject()->className();
+        const QList<Target> targets = targetsOf(aScreen);
+        QVERIFY2(!targets.isEmpty(), qPrintable(screenName));
+        for (int i = 0; i < targets.size(); ++i) {
+            const Target &one = targets.at(i);
+            const QString name = screenName + " " + one.name;
+            QVERIFY2(
+                one.rect.width() >= finger && one.rect.height() >= finger,
+                qPrintable(QStringLiteral("%1 is %2 x %3 px").arg(name).arg(one.rect.width()).arg(one.rect.height())));
+            for (int j = i + 1; j < targets.size(); ++j) {
+                const Target &other = targets.at(j);
+                if (one.group && one.group == other.group && qobject_cast<const QCalendarWidget *>(one.group))
+                    continue;
+                QVERIFY2(distance(one.rect, other.rect) >= apart,
+                         qPrintable(QStringLiteral("%1 and %2 are %3 px apart")
+                                        .arg(name, other.name)
+                                        .arg(distance(one.rect, other.rect))));
+            }
+            ++checked;
+        }
+    });
+    QVERIFY(checked > 100);
+}
+
+void TestKiosk::textReadsAtArmsLength_data()
+{
+    screens();
+}
+
+// Capitals at least 3 mm high on every text a screen shows.
+void TestKiosk::textReadsAtArmsLength()
+{
+    useScreen();
+    const qreal capital = 3 * pixelsPerMm;
+    walkEveryScreen([&](QWidget *aScreen) {
+        const QList<QWidget *> widgets = aScreen->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            const bool text = qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget)
+                || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QAbstractItemView *>(widget);
+            if (!text || !widget->isVisible())
+                continue;
+            const qreal shown = QFontMetricsF(widget->font()).capHeight();
+            QVERIFY2(shown >= capital,
+                     qPrintable(QStringLiteral("%1 %2: capitals %3 px")
+                                    .arg(aScreen->metaObject()->className(), widget->objectName())
+                                    .arg(shown)));
+        }
+    });
+}
+
+void TestKiosk::fingerDragScrollsTodayList_data()
+{
+    screens();
+}
+
+// Thirty rows under Today, more than the screen holds: a scroll bar shows
+// that there is more, and a finger's drags up the list bring the last row
+// into view.
+void TestKiosk::fingerDragScrollsTodayList()
+{
+    useScreen();
+    const int rows = 30;
+    for (int i = 0; i < rows; ++i)
+        QVERIFY(add(i % 24, 24));
+    QGridLayout *panel = child<QGridLayout>(window.get(), "todayPanelLayout");
+    QCOMPARE(panel->count(), 2 * rows);
+    QScrollArea *area = window->findChild<QScrollArea *>();
+    QVERIFY(area);
+    QWidget *viewport = area->viewport();
+    QWidget *last = panel->itemAtPosition(rows - 1, 0)->widget();
+    auto lastShown = [&] {
+        const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+        return viewport->rect().contains(shown);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->isVisible(), 2000);
+    QVERIFY(!lastShown());
+    const QPoint low(viewport->width() / 2, viewport->height() * 9 / 10);
+    const QPoint high(viewport->width() / 2, viewport->height() / 10);
+    // Each drag is made once the list has come to rest from the one before:
+    // a finger put down on a moving list only stops it.
+    QScroller *scroller = QScroller::scroller(viewport);
+    for (int drag = 0; drag < 10 && !lastShown(); ++drag) {
+        GuiTest::fingerDrag(viewport, low, high);
+        QTRY_COMPARE_WITH_TIMEOUT(scroller->state(), QScroller::Inactive, 3000);
+    }
+    QVERIFY(lastShown());
+}
+
+void TestKiosk::tapOnGrooveSetsTappedHour_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("inches");
+    QTest::addColumn<int>("hour");
+    const int hours[] = {0, 3, 17, 24};
+    for (int hour : hours) {
+        QTest::addRow("800x480, hour %d", hour) << QSize(800, 480) << 7.0 << hour;
+        QTest::addRow("1280x800, hour %d", hour) << QSize(1280, 800) << 10.1 << hour;
+    }
+}
+
+// A tap on the start slider's groove where an hour lies moves the handle
+// straight there, not a page towards it.
+void TestKiosk::tapOnGrooveSetsTappedHour()
+{
+    QFETCH(int, hour);
+    useScreen();
+    int chosen = -1;
+    ModalScript chain;
+    chain.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 0); })
+        .when("ChooseDatesDialog",
+              [](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), Today); })
+        .when("CreateEventDialog", [&](QWidget *editor) {
+            QSlider *slider = child<QSlider>(editor, "startTimeSlider");
+            const QStyleOptionSlider option = sliderOption(slider);
+            const QRect groove
+                = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+            const QRect handle
+                = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            const int travel = groove.width() - handle.width();
+            const QPoint at(groove.left() + handle.width() / 2 + travel * hour / slider->maximum(),
+                            groove.center().y());
+            GuiTest::tap(slider, at);
+            QTRY_COMPARE_WITH_TIMEOUT(slider->value(), hour, 2000);
+            chosen = slider->value();
+            if (hour < 24)
+                QCOMPARE(child<QTimeEdit>(editor, "startTimeEdit")->time(), QTime(hour, 0));
+            GuiTest::tapButton(editor, "acceptButton");
+        });
+    chain.start();
+    GuiTest::clickButton(window.get(), "addButton");
+    VERIFY_SCRIPT(chain);
+    QCOMPARE(chosen, hour);
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile config(QDir::current().absoluteFilePath("kiosk-screens.json"));
+        if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            config.write(Screens);
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    }
+    QApplication application(argc, argv);
+    TestKiosk test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kiosk.moc"
