@@ -37,6 +37,9 @@ const int PollInterval = 5;
 // between them; a step counts only this much of such a gap as waiting.
 const int BusyGap = 100;
 const int UnexpectedTimeout = 2000;
+// How far, summed over red, green and blue, a pixel of a day's number must
+// be from the day's ground to be read.
+const int InkContrast = 150;
 // How long the application's event loop may go on with no window shown.
 const int WindowlessWait = 3000;
 
@@ -278,6 +281,29 @@ QColor dayGround(QCalendarWidget *aCalendar, QDate aDate)
         return QColor();
     const QImage shown = calendarView(aCalendar)->viewport()->grab().toImage();
     return shown.pixelColor(cell.topLeft() + QPoint(2, 2));
+}
+
+bool looksMarked(const QColor &aGround)
+{
+    return aGround.green() > 200 && aGround.red() < 100 && aGround.blue() < 100;
+}
+
+int dayInk(QCalendarWidget *aCalendar, QDate aDate)
+{
+    const QColor ground = dayGround(aCalendar, aDate);
+    if (!ground.isValid())
+        return 0;
+    const QImage cell = calendarView(aCalendar)->viewport()->grab(dayCell(aCalendar, aDate)).toImage();
+    int ink = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor shown = cell.pixelColor(x, y);
+            const int difference = qAbs(shown.red() - ground.red()) + qAbs(shown.green() - ground.green())
+                + qAbs(shown.blue() - ground.blue());
+            ink += difference > InkContrast;
+        }
+    }
+    return ink;
 }
 
 void clickButton(QWidget *aScreen, const char *aObjectName)

@@ -128,6 +128,12 @@ QString dayDetailsText(QWidget *aDetails);
 // The colour a person sees on a day's cell, away from its number, on the
 // calendar paged to the day's month; invalid if the day has no cell there.
 QColor dayGround(QCalendarWidget *aCalendar, QDate aDate);
+// Whether a person takes a ground for the calendar overview's green mark:
+// far more green in it than red or blue, as in a selection blended with it.
+bool looksMarked(const QColor &aGround);
+// How many pixels of a day's cell stand out clearly from its ground: the ink
+// of its number as a person reads it, 0 if the number does not show.
+int dayInk(QCalendarWidget *aCalendar, QDate aDate);
 
 void clickButton(QWidget *aScreen, const char *aObjectName);
 // How many pixels of a widget differ from its top left one: whether it draws

@@ -98,6 +98,8 @@ private slots:
     void secondEditorShowsSecondDay();
     void noSingleTapOrKeyOpensAnything_data();
     void noSingleTapOrKeyOpensAnything();
+    void returnPicksNothing_data();
+    void returnPicksNothing();
     void doubleTapStartsNoEditing();
     void fingerDoubleTapPicksType_data();
     void fingerDoubleTapPicksType();
@@ -336,6 +338,37 @@ void TestCreationFlow::noSingleTapOrKeyOpensAnything()
     VERIFY_SCRIPT(script);
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(chain.catalogue.model()->item(1)->text(), QString("Concrete pouring"));
+}
+
+void TestCreationFlow::returnPicksNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// Only a double tap picks a type: Return or Enter on a selected type opens
+// no date picker and leaves the event without a type, however the screen
+// takes the key.
+void TestCreationFlow::returnPicksNothing()
+{
+    QFETCH(int, key);
+    Chain chain;
+    ModalScript script;
+    script.when("AddDialog", [&](QWidget *picker) {
+        QListView *list = typeList(picker);
+        GuiTest::clickItem(list, 1);
+        QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{chain.type(1)});
+        QTest::keyClick(list, Qt::Key(key));
+        QVERIFY(picker->findChildren<ChooseDatesDialog *>().isEmpty());
+        QVERIFY(!chain.event.eventType().isValid());
+        if (picker->isVisible())
+            GuiTest::clickButton(picker, "backButton");
+    });
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!chain.event.eventType().isValid());
 }
 
 void TestCreationFlow::doubleTapStartsNoEditing()

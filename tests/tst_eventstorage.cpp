@@ -40,6 +40,8 @@ private slots:
     void dayEventsKeepOrderOfAdding();
     void dateHasEvent_data();
     void dateHasEvent();
+    void sameDayOfAnotherMonthIsAnotherDay_data();
+    void sameDayOfAnotherMonthIsAnotherDay();
     void eventAtFollowsOrderOfAdding();
     void removeByPointer();
     void removeByPosition_data();
@@ -88,6 +90,37 @@ void TestEventStorage::dateHasEvent()
     QFETCH(bool, expected);
     ThreeEvents f;
     QCOMPARE(f.storage.dateHasEvent(date), expected);
+}
+
+void TestEventStorage::sameDayOfAnotherMonthIsAnotherDay_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QList<int>>("found");
+    QTest::newRow("5 March") << QDate(2010, 3, 5) << QList<int>{0};
+    QTest::newRow("5 April") << QDate(2010, 4, 5) << QList<int>{1};
+    QTest::newRow("5 May, none") << QDate(2010, 5, 5) << QList<int>();
+    QTest::newRow("5 March a year on, none") << QDate(2011, 3, 5) << QList<int>();
+}
+
+// Events on the fifth of March and of April: a day is its whole date, not
+// its day of the month.
+void TestEventStorage::sameDayOfAnotherMonthIsAnotherDay()
+{
+    QFETCH(QDate, date);
+    QFETCH(QList<int>, found);
+    Event march;
+    march.setDate(QDate(2010, 3, 5));
+    Event april;
+    april.setDate(QDate(2010, 4, 5));
+    EventStorage storage;
+    storage.addEvent(&march);
+    storage.addEvent(&april);
+    const QList<MEvent *> events{&march, &april};
+    QList<MEvent *> expected;
+    for (int i : found)
+        expected.append(events.at(i));
+    QCOMPARE(storage.dayEvents(date), expected);
+    QCOMPARE(storage.dateHasEvent(date), !found.isEmpty());
 }
 
 void TestEventStorage::eventAtFollowsOrderOfAdding()

@@ -151,6 +151,7 @@ private slots:
     void cleanup();
     void viewRightAfterStartMarksNothing();
     void acceptedEventIsListedUnderToday();
+    void eventForAnotherDayAddsNoRow_data();
     void eventForAnotherDayAddsNoRow();
     void backOnPickerChangesNothing();
     void secondEventGoesBelowFirst();
@@ -205,11 +206,22 @@ void TestSystem::acceptedEventIsListedUnderToday()
     QCOMPARE(type->font(), window->font());
 }
 
+void TestSystem::eventForAnotherDayAddsNoRow_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("tomorrow") << Today.addDays(1) << "15.5.2031";
+    QTest::newRow("the same day of the next month") << Today.addMonths(1) << "14.6.2031";
+    QTest::newRow("the same day of the next year") << Today.addYears(1) << "14.5.2032";
+}
+
 void TestSystem::eventForAnotherDayAddsNoRow()
 {
-    QVERIFY(add(*window, {1, Today.addDays(1), 9, 17}));
+    QFETCH(QDate, day);
+    QFETCH(QString, heading);
+    QVERIFY(add(*window, {1, day, 9, 17}));
     QVERIFY(panel(*window).isEmpty());
-    QCOMPARE(view(*window, {Today.addDays(1)}), QStringList{"15.5.2031|9-17  Concrete pouring\n"});
+    QCOMPARE(view(*window, {day, Today}), (QStringList{heading + "|9-17  Concrete pouring\n", ""}));
 }
 
 void TestSystem::backOnPickerChangesNothing()

@@ -63,6 +63,16 @@ QImage cellLook(QCalendarWidget *aCalendar, QDate aDate)
     return GuiTest::calendarView(aCalendar)->viewport()->grab(GuiTest::dayCell(aCalendar, aDate)).toImage();
 }
 
+// A day of aDay's month that is neither aDay nor marked: the calendar's
+// plain ground, unselected.
+QDate plainDayBeside(EventStorage &aStorage, QDate aDay)
+{
+    QDate day(aDay.year(), aDay.month(), 1);
+    while (day == aDay || aStorage.dateHasEvent(day))
+        day = day.addDays(1);
+    return day;
+}
+
 bool opensNothing(QWidget *aScreen)
 {
     return QApplication::activeModalWidget() == aScreen && aScreen->findChildren<ShowInfoDialog *>().isEmpty();
@@ -90,6 +100,9 @@ private slots:
     void marksDaysWithEvents();
     void selectedMarkedDayKeepsItsGround_data();
     void selectedMarkedDayKeepsItsGround();
+    void selectionLooksRightAfterMoving_data();
+    void selectionLooksRightAfterMoving();
+    void sameDayOfTwoMonthsIsTwoDays();
     void emptyStorageMarksNothingAndOpensNothing();
     void tapOnMarkedDayListsItsEvents();
     void sameDayTwiceBuildsDetailsAnew();
@@ -228,6 +241,105 @@ void TestViewDialog::selectedMarkedDayKeepsItsGround()
         QVERIFY(cellLook(month, day) != selectedLook);
         GuiTest::clickButton(view, "backButton");
     });
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
+}
+
+void TestViewDialog::selectionLooksRightAfterMoving_data()
+{
+    QTest::addColumn<bool>("todayMarked");
+    QTest::addColumn<QList<QDate>>("taps");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("today marked, nothing tapped") << true << QList<QDate>() << true;
+    QTest::newRow("today marked, an unmarked day tapped") << true << QList<QDate>{Monday.addDays(1)} << false;
+    QTest::newRow("today marked, a marked day tapped") << true << QList<QDate>{Thursday} << true;
+    QTest::newRow("today marked, an unmarked then a marked day")
+        << true << QList<QDate>{Monday.addDays(1), Thursday} << true;
+    QTest::newRow("today unmarked, nothing tapped") << false << QList<QDate>() << false;
+    QTest::newRow("today unmarked, a marked day tapped") << false << QList<QDate>{Monday} << true;
+    QTest::newRow("today unmarked, an unmarked day tapped") << false << QList<QDate>{Monday.addDays(1)} << false;
+    QTest::newRow("today unmarked, a marked then an unmarked day")
+        << false << QList<QDate>{Monday, Monday.addDays(1)} << false;
+}
+
+// Wherever the selection has moved, the selected day shows what a person
+// must see: a marked day its green ground, an unmarked day the selection
+// and no green; and its number stays readable. Read from the pixels the
+// calendar paints, against an unselected day beside it.
+void TestViewDialog::selectionLooksRightAfterMoving()
+{
+    QFETCH(bool, todayMarked);
+    QFETCH(QList<QDate>, taps);
+    QFETCH(bool, marked);
+    Stored stored;
+    const QDate today = QCalendarWidget().selectedDate();
+    if (todayMarked)
+        stored.add(today, 0, 24, 0);
+    const QDate day = taps.isEmpty() ? today : taps.last();
+    const QDate plainDay = plainDayBeside(stored.storage, day);
+    ModalScript script;
+    for (const QDate tap : taps) {
+        script.when("ViewDialog", [tap](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), tap); });
+        if (stored.storage.dateHasEvent(tap))
+            script.when("ShowInfoDialog", [](QWidget *details) { GuiTest::clickButton(details, "backButton"); });
+    }
+    script.when("ViewDialog", [=](QWidget *view) {
+        QCalendarWidget *month = GuiTest::calendarOf(view);
+        QCOMPARE(month->selectedDate(), day);
+        const QColor ground = GuiTest::dayGround(month, day);
+        const QColor plain = GuiTest::dayGround(month, plainDay);
+        if (marked) {
+            QCOMPARE(ground, QColor(Qt::green));
+        } else {
+            QVERIFY2(!GuiTest::looksMarked(ground), qPrintable("an unmarked day shows a mark: " + ground.name()));
+            QVERIFY2(ground != plain, qPrintable("the selected day looks unselected: " + ground.name()));
+        }
+        QVERIFY2(GuiTest::dayInk(month, day) > 20, "the selected day's number does not show");
+        GuiTest::clickButton(view, "backButton");
+    });
+    const int result = runOverview(&stored.storage, script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
+}
+
+// Two events on the fifth of two months are two days: each is marked and
+// lists its own event, and the fifth of a third month is not marked.
+void TestViewDialog::sameDayOfTwoMonthsIsTwoDays()
+{
+    Stored stored;
+    stored.add(QDate(2031, 3, 5), 8, 9, 0);
+    stored.add(QDate(2031, 4, 5), 10, 12, 1);
+    ModalScript script;
+    script
+        .when("ViewDialog",
+              [](QWidget *view) {
+                  QCalendarWidget *month = GuiTest::calendarOf(view);
+                  QCOMPARE(GuiTest::dayGround(month, QDate(2031, 3, 5)), QColor(Qt::green));
+                  QCOMPARE(GuiTest::dayGround(month, QDate(2031, 4, 5)), QColor(Qt::green));
+                  QVERIFY(GuiTest::dayGround(month, QDate(2031, 5, 5)) != QColor(Qt::green));
+                  GuiTest::clickDay(month, QDate(2031, 3, 5));
+              })
+        .when("ShowInfoDialog",
+              [](QWidget *details) {
+                  QCOMPARE(GuiTest::dayDetailsText(details), QString("5.3.2031|8-9  Heavy lifting\n"));
+                  GuiTest::clickButton(details, "backButton");
+              })
+        .when("ViewDialog", [](QWidget *view) { GuiTest::clickDay(GuiTest::calendarOf(view), QDate(2031, 4, 5)); })
+        .when("ShowInfoDialog",
+              [](QWidget *details) {
+                  QCOMPARE(GuiTest::dayDetailsText(details), QString("5.4.2031|10-12  Concrete pouring\n"));
+                  GuiTest::clickButton(details, "backButton");
+              })
+        .when("ViewDialog", [](QWidget *view) {
+            // The same day of the month as stored days, and the day of the
+            // month of Monday's events in the month after.
+            for (const QDate day : {QDate(2031, 5, 5), QDate(2031, 6, 12)}) {
+                GuiTest::clickDay(GuiTest::calendarOf(view), day);
+                QVERIFY2(opensNothing(view), qPrintable(day.toString(Qt::ISODate)));
+            }
+            GuiTest::clickButton(view, "backButton");
+        });
     const int result = runOverview(&stored.storage, script);
     VERIFY_SCRIPT(script);
     QCOMPARE(result, int(QDialog::Rejected));
