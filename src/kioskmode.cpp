@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScroller>
+#include <QScrollerProperties>
 #include <QSlider>
 #include <QWindow>
 
@@ -183,6 +184,13 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         area->setWidget(content);
         holder->insertWidget(place, area, 1);
         QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
+        // A list of a few dozen rows: a flick glides a short way and stops
+        // at the ends without springing back.
+        QScrollerProperties glide = QScroller::scroller(area->viewport())->scrollerProperties();
+        glide.setScrollMetric(QScrollerProperties::DecelerationFactor, 0.5);
+        glide.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                              QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+        QScroller::scroller(area->viewport())->setScrollerProperties(glide);
     }
 }
 

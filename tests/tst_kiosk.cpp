@@ -1,5 +1,8 @@
+#include "event.h"
+#include "eventmodel.h"
 #include "kioskmode.h"
 #include "mainwindow.h"
+#include "showinfodialog.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
@@ -156,6 +160,8 @@ private slots:
     void textReadsAtArmsLength();
     void fingerDragScrollsTodayList_data();
     void fingerDragScrollsTodayList();
+    void fingerDragScrollsDayDetails_data();
+    void fingerDragScrollsDayDetails();
     void tapOnGrooveSetsTappedHour_data();
     void tapOnGrooveSetsTappedHour();
 
@@ -163,7 +169,7 @@ private:
     static void screens();
     void useScreen();
     void walkEveryScreen(const std::function<void(QWidget *)> &aCheck);
-    bool add(int aStart, int aEnd);
+    bool add();
 
     QScreen *screen = nullptr;
     qreal pixelsPerMm = 0;
@@ -253,18 +259,15 @@ void TestKiosk::walkEveryScreen(const std::function<void(QWidget *)> &aCheck)
     aCheck(window.get());
 }
 
-// One whole chain by clicks, the quickest way a person has.
-bool TestKiosk::add(int aStart, int aEnd)
+// One whole chain by clicks, the quickest way a person has, for an event of
+// today from 12 to 12.
+bool TestKiosk::add()
 {
     ModalScript chain;
     chain.when("AddDialog", [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
         .when("ChooseDatesDialog",
               [](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), Today); })
-        .when("CreateEventDialog", [=](QWidget *editor) {
-            GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
-            GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
-            GuiTest::clickButton(editor, "acceptButton");
-        });
+        .when("CreateEventDialog", [](QWidget *editor) { GuiTest::clickButton(editor, "acceptButton"); });
     chain.start();
     GuiTest::clickButton(window.get(), "addButton");
     return chain.finished();
@@ -373,7 +376,7 @@ void TestKiosk::fingerDragScrollsTodayList()
     useScreen();
     const int rows = 30;
     for (int i = 0; i < rows; ++i)
-        QVERIFY(add(i % 24, 24));
+        QVERIFY(add());
     QGridLayout *panel = child<QGridLayout>(window.get(), "todayPanelLayout");
     QCOMPARE(panel->count(), 2 * rows);
     QScrollArea *area = window->findChild<QScrollArea *>();
@@ -393,9 +396,66 @@ void TestKiosk::fingerDragScrollsTodayList()
     QScroller *scroller = QScroller::scroller(viewport);
     for (int drag = 0; drag < 10 && !lastShown(); ++drag) {
         GuiTest::fingerDrag(viewport, low, high);
-        QTRY_COMPARE_WITH_TIMEOUT(scroller->state(), QScroller::Inactive, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(lastShown() || scroller->state() == QScroller::Inactive, 3000);
     }
     QVERIFY(lastShown());
+}
+
+void TestKiosk::fingerDragScrollsDayDetails_data()
+{
+    screens();
+}
+
+// A day of a hundred events: its details show a scroll bar, a finger's drag
+// moves the lines up, and a tap at the foot of the scroll bar, a finger's
+// width, brings the last line into view at once.
+void TestKiosk::fingerDragScrollsDayDetails()
+{
+    useScreen();
+    EventModel catalogue(nullptr);
+    catalogue.addEvent(QIcon(), "Heavy lifting");
+    QList<Event> events(100);
+    QList<MEvent *> day;
+    for (int i = 0; i < events.size(); ++i) {
+        events[i].setDate(Today);
+        events[i].setStartTime(i % 24);
+        events[i].setEndTime(24);
+        events[i].setEventType(catalogue.model()->index(0, 0));
+        day.append(&events[i]);
+    }
+    ShowInfoDialog details(day, window.get());
+    details.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&details));
+    QScrollArea *area = details.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QWidget *viewport = area->viewport();
+    QLabel *lines = child<QLabel>(&details, "dateLabel");
+    QCOMPARE(lines->text().count('\n'), 100);
+    auto endShown = [&] { return lines->mapTo(viewport, QPoint(0, lines->height())).y() <= viewport->height(); };
+    QScrollBar *bar = area->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 2000);
+    QVERIFY(!endShown());
+
+    const int top = lines->mapTo(viewport, QPoint(0, 0)).y();
+    GuiTest::fingerDrag(viewport, QPoint(viewport->width() / 2, viewport->height() * 9 / 10),
+                        QPoint(viewport->width() / 2, viewport->height() / 10));
+    QTRY_VERIFY_WITH_TIMEOUT(lines->mapTo(viewport, QPoint(0, 0)).y() < top - viewport->height() / 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(QScroller::scroller(viewport)->state(), QScroller::Inactive, 2000);
+    QVERIFY(!endShown());
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    QVERIFY(bar->width() >= 9 * pixelsPerMm);
+    GuiTest::tap(bar, QPoint(groove.center().x(), groove.bottom() - 1));
+    QTRY_VERIFY_WITH_TIMEOUT(endShown(), 2000);
 }
 
 void TestKiosk::tapOnGrooveSetsTappedHour_data()
