@@ -30,6 +30,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "guitest.h"
 
@@ -414,9 +415,9 @@ void TestKiosk::fingerDragScrollsDayDetails()
     useScreen();
     EventModel catalogue(nullptr);
     catalogue.addEvent(QIcon(), "Heavy lifting");
-    QList<Event> events(100);
+    std::vector<Event> events(100);
     QList<MEvent *> day;
-    for (int i = 0; i < events.size(); ++i) {
+    for (int i = 0; i < int(events.size()); ++i) {
         events[i].setDate(Today);
         events[i].setStartTime(i % 24);
         events[i].setEndTime(24);
