@@ -1,10 +1,12 @@
 # Shared by the scripts in this folder: source it, do not run it.
 
 # What every build needs besides Qt, then the lists with Qt 6 and with Qt 5.15.
-# A minimal Debian has none of them; CPack's Debian packages need file.
+# A minimal Debian has none of them; CPack's Debian packages need file. Qt's
+# SQLite driver is a plug-in of its own package, which the kept schedule and
+# its tests load at run time.
 TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core)
-BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools)
-QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools)
+BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite)
+QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite)
 
 # Runs a command as root, through sudo when not root already.
 as_root() {
@@ -32,13 +34,14 @@ install_packages() {
 
 # What cross-building for an ARM Debian target needs, with any further
 # packages: the target's compilers, and Qt's packages of that architecture
-# beside the machine's own Qt tools.
+# beside the machine's own Qt tools. The tests run the target's programs
+# under emulation, which load the target's SQLite driver.
 install_cross_packages() {
     local architecture=$1
     shift
     dpkg --print-foreign-architectures | grep -qx "$architecture" || as_root dpkg --add-architecture "$architecture"
     install_packages "${BUILD_PACKAGES[@]}" "crossbuild-essential-$architecture" \
-        "qt6-base-dev:$architecture" "libgl-dev:$architecture" "$@"
+        "qt6-base-dev:$architecture" "libqt6sql6-sqlite:$architecture" "libgl-dev:$architecture" "$@"
 }
 
 # Configures and builds with the CMake preset given (CMakePresets.json), into

@@ -1,9 +1,10 @@
 #include "appidentity.h"
+#include "commandline.h"
 #include "kioskmode.h"
 #include "mainwindow.h"
+#include "schedulefile.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QScreen>
 
 #include <memory>
@@ -12,17 +13,16 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     AppIdentity::apply();
-
-    // Arguments the program does not know are left alone, as before.
-    QCommandLineParser parser;
-    const QCommandLineOption kioskOption("kiosk", "One screen at a time, full-screen, sized for a gloved finger.");
-    parser.addOption(kioskOption);
-    parser.parse(QCoreApplication::arguments());
+    const CommandLine options(QApplication::arguments());
     std::unique_ptr<KioskMode> kiosk;
-    if (parser.isSet(kioskOption))
+    if (options.kiosk())
         kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
-
+    std::unique_ptr<ScheduleFile> schedule;
     MainWindow window(nullptr);
+    if (!options.schedulePath().isEmpty()) {
+        schedule = std::make_unique<ScheduleFile>(options.schedulePath());
+        window.keepIn(schedule.get());
+    }
     window.show();
     return QApplication::exec();
 }

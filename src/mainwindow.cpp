@@ -7,11 +7,16 @@
 #include "eventmodel.h"
 #include "picture.h"
 #include "qtcompat.h"
+#include "schedulefile.h"
+#include "scheduletext.h"
 #include "viewdialog.h"
 
 #include <QFont>
 #include <QGridLayout>
+#include <QMessageBox>
+#include <QStandardItemModel>
 #include <QSet>
+#include <QTimer>
 
 #include <memory>
 
@@ -42,6 +47,18 @@ MainWindow::~MainWindow()
     delete catalogue;
 }
 
+void MainWindow::keepIn(ScheduleFile *aSchedule)
+{
+    for (MEvent *event : aSchedule->open(catalogue->model()))
+        storage.addEvent(event);
+    if (aSchedule->isKeeping())
+        schedule = aSchedule;
+    updateTodayPanel();
+    const QString notice = aSchedule->notice();
+    if (!notice.isEmpty())
+        QTimer::singleShot(0, this, [this, notice] { tell(notice); });
+}
+
 void MainWindow::addButtonClicked()
 {
     // The chain's event is ours until the storage takes it; a chain left
@@ -49,8 +66,13 @@ void MainWindow::addButtonClicked()
     auto event = std::make_unique<Event>();
     AddDialog *typePicker = new AddDialog(catalogue, event.get(), this);
     if (typePicker->exec() == QDialog::Accepted) {
-        storage.addEvent(event.release());
+        MEvent *accepted = event.release();
+        storage.addEvent(accepted);
+        // On the disk before the screen shows it.
+        const bool kept = !schedule || schedule->keep(accepted);
         updateTodayPanel();
+        if (!kept)
+            tell(schedule->failure());
     }
     typePicker->deleteLater();
 }
@@ -105,6 +127,15 @@ void MainWindow::updateTodayPanel()
     }
     windowLayout->setEnabled(true);
     windowLayout->activate();
+}
+
+// A box that stays until it is tapped away, so that a person who looked away
+// during the tap still reads it.
+void MainWindow::tell(const QString &aText)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, ScheduleText::title(), aText, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::clearTodayPanel()

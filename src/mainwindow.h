@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class MEventModel;
+class ScheduleFile;
 class Ui_MainWindow;
 
 // The hub: Add runs the chain of screens that makes one event, View opens
@@ -20,6 +21,11 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Keeps every accepted event in aSchedule from now on, after reading the
+    // events it holds into the storage and listing today's under "Today".
+    // What the opening found is shown once the event loop runs.
+    void keepIn(ScheduleFile *aSchedule);
+
 private slots:
     void addButtonClicked();
     void viewButtonClicked();
@@ -27,10 +33,13 @@ private slots:
 private:
     void updateTodayPanel();
     void clearTodayPanel();
+    void tell(const QString &aText);
 
     Ui_MainWindow *form;
     EventStorage storage;
     MEventModel *catalogue;
+    // Where accepted events are kept; none unless the program was asked to.
+    ScheduleFile *schedule = nullptr;
     // The day the today panel's rows were made for.
     QDate panelDay;
 };

@@ -1,0 +1,348 @@
+#include "schedulefile.h"
+
+#include "clock.h"
+#include "event.h"
+#include "scheduletext.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The layout of the file that this program writes; a file with a higher
+// number comes from a newer program and is not touched.
+const int SchemaVersion = 1;
+
+// SQLite's primary result codes that decide what becomes of a file.
+const int SqliteBusy = 5;
+const int SqliteLocked = 6;
+const int SqliteReadOnly = 8;
+const int SqliteFull = 13;
+const int SqliteCantOpen = 14;
+
+int sqliteCode(const QSqlError &aError)
+{
+    return aError.nativeErrorCode().toInt() & 0xff;
+}
+
+int nextConnection = 0;
+
+// A new file's name is only on the disk once its folder has been synced.
+void syncFolderOf(const QString &aPath)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(aPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
+}
+
+ScheduleFile::ScheduleFile(const QString &aPath)
+    : path(aPath), connection(QStringLiteral("schedule-%1").arg(nextConnection++))
+{
+}
+
+ScheduleFile::~ScheduleFile()
+{
+    detach();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
+{
+    if (!QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection).isValid()) {
+        openingNotice = ScheduleText::noDriver();
+        std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
+        return {};
+    }
+    keeping = true;
+    QList<MEvent *> events;
+    QString why;
+    const Reading reading = read(aTypes, &events, &why);
+    if (reading == Reading::InUse) {
+        detach();
+        keeping = false;
+        openingNotice = ScheduleText::inUse(path);
+    } else if (reading == Reading::Unusable) {
+        detach();
+        qDeleteAll(events);
+        events.clear();
+        entries.clear();
+        const QString movedTo = moveAside();
+        if (movedTo.isEmpty()) {
+            keeping = false;
+            openingNotice = ScheduleText::notMoved(path, why);
+        } else {
+            openingNotice = ScheduleText::unusable(path, why, movedTo);
+        }
+    }
+    if (keeping && !attach() && openingNotice.isEmpty())
+        openingNotice = ScheduleText::notWritable(path);
+    keptCount = static_cast<int>(entries.size());
+    if (!openingNotice.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
+    return events;
+}
+
+bool ScheduleFile::isKeeping() const
+{
+    return keeping;
+}
+
+QString ScheduleFile::notice() const
+{
+    return openingNotice;
+}
+
+bool ScheduleFile::keep(const MEvent *aEvent)
+{
+    entries.append({aEvent, QUuid::createUuid()});
+    return writeWaiting();
+}
+
+QString ScheduleFile::failure() const
+{
+    return lastFailure;
+}
+
+// Reads without writing anything, so that a file found unusable is moved
+// aside as it was. Reading a file that another program holds fails at once.
+ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents, QString *aWhy)
+{
+    const QFileInfo file(path);
+    if (file.isDir()) {
+        *aWhy = ScheduleText::folder();
+        return Reading::Unusable;
+    }
+    const bool existed = file.exists();
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    database.setDatabaseName(path);
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!database.open()) {
+        if (!existed)
+            return Reading::Read;
+        *aWhy = sqliteCode(database.lastError()) == SqliteCantOpen ? ScheduleText::noPermission()
+                                                                     : ScheduleText::damaged();
+        return Reading::Unusable;
+    }
+    QSqlQuery query(database);
+    // Held from the first reading to the end of the run.
+    query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        const int code = sqliteCode(query.lastError());
+        if (code == SqliteBusy || code == SqliteLocked)
+            return Reading::InUse;
+        *aWhy = code == SqliteCantOpen ? ScheduleText::noPermission() : ScheduleText::damaged();
+        return Reading::Unusable;
+    }
+    const int version = query.value(0).toInt();
+    *aWhy = ScheduleText::damaged();
+    if (version > SchemaVersion) {
+        *aWhy = ScheduleText::newer();
+        return Reading::Unusable;
+    }
+    if (version < SchemaVersion) {
+        // Only an empty file, new or made by SQLite itself, becomes a schedule.
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()
+            || query.value(0).toInt() != 0)
+            return Reading::Unusable;
+        return Reading::Read;
+    }
+
+    QHash<QString, QModelIndex> types;
+    for (int row = 0; row < aTypes->rowCount(); ++row) {
+        const QModelIndex type = aTypes->index(row, 0);
+        types.insert(type.data().toString(), type);
+    }
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, type, day, start_hour, end_hour, location FROM event ORDER BY seq")))
+        return Reading::Unusable;
+    while (query.next()) {
+        const QUuid id(query.value(0).toString());
+        const QDate day = QDate::fromString(query.value(2).toString(), Qt::ISODate);
+        if (id.isNull() || !day.isValid())
+            return Reading::Unusable;
+        auto *event = new Event;
+        event->setEventType(types.value(query.value(1).toString()));
+        event->setDate(day);
+        event->setStartTime(query.value(3).toInt());
+        event->setEndTime(query.value(4).toInt());
+        event->setEventLocation(query.value(5).toString());
+        aEvents->append(event);
+        entries.append({event, id});
+    }
+    if (query.lastError().isValid())
+        return Reading::Unusable;
+    // Damage in what the reading did not touch, such as the index of ids,
+    // would otherwise show only at the next write.
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()
+        || query.value(0).toString() != QLatin1String("ok"))
+        return Reading::Unusable;
+    return Reading::Read;
+}
+
+// Makes the open file ready for writing, or opens it first: a write-ahead
+// log synced at every commit, the layout made in a file that has none.
+bool ScheduleFile::attach()
+{
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    if (!database.isOpen()) {
+        database.setDatabaseName(path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!database.open()) {
+            fail(database.lastError());
+            return false;
+        }
+        QSqlQuery(database).exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+    }
+    const bool fresh = QFileInfo(path).size() == 0;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        fail(query.lastError());
+        detach();
+        return false;
+    }
+    const int version = query.value(0).toInt();
+    if (version > SchemaVersion
+        || !query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
+        || query.value(0).toString() != QLatin1String("wal")
+        || !query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        fail(query.lastError());
+        detach();
+        return false;
+    }
+    if (version < SchemaVersion) {
+        const bool made = database.transaction()
+            && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS event ("
+                                         "seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                         "id TEXT NOT NULL UNIQUE, "
+                                         "type TEXT NOT NULL, "
+                                         "day TEXT NOT NULL, "
+                                         "start_hour INTEGER NOT NULL, "
+                                         "end_hour INTEGER NOT NULL, "
+                                         "location TEXT NOT NULL)"))
+            && query.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) && database.commit();
+        if (!made) {
+            fail(query.lastError().isValid() ? query.lastError() : database.lastError());
+            database.rollback();
+            detach();
+            return false;
+        }
+    }
+    if (fresh)
+        syncFolderOf(path);
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        device = status.st_dev;
+        inode = status.st_ino;
+    }
+    attached = true;
+    return true;
+}
+
+void ScheduleFile::detach()
+{
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    if (database.isValid())
+        database.close();
+    attached = false;
+}
+
+// A file opened anew, after a failure or because the old one was removed,
+// is given every event of the run again; those it holds already are known by
+// their ids and left as they are.
+bool ScheduleFile::writeWaiting()
+{
+    if (attached && !stillOurs())
+        detach();
+    if (!attached) {
+        if (!attach())
+            return false;
+        keptCount = 0;
+    }
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    if (!database.transaction()) {
+        fail(database.lastError());
+        detach();
+        return false;
+    }
+    {
+        QSqlQuery insert(database);
+        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO event (id, type, day, start_hour, end_hour, location) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"));
+        for (int i = keptCount; i < entries.size(); ++i) {
+            const MEvent *event = entries.at(i).event;
+            insert.bindValue(0, entries.at(i).id.toString(QUuid::WithoutBraces));
+            insert.bindValue(1, event->eventType().data().toString());
+            insert.bindValue(2, event->date().toString(Qt::ISODate));
+            insert.bindValue(3, event->startTime());
+            insert.bindValue(4, event->endTime());
+            insert.bindValue(5, event->eventLocation());
+            if (!insert.exec()) {
+                fail(insert.lastError());
+                insert.finish();
+                database.rollback();
+                detach();
+                return false;
+            }
+        }
+    }
+    if (!database.commit()) {
+        fail(database.lastError());
+        database.rollback();
+        detach();
+        return false;
+    }
+    keptCount = static_cast<int>(entries.size());
+    return true;
+}
+
+bool ScheduleFile::stillOurs() const
+{
+    struct stat status{};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_dev == device
+        && status.st_ino == inode;
+}
+
+// The file and what SQLite keeps beside it go under one new name that says
+// when; an empty result when they could not be moved.
+QString ScheduleFile::moveAside() const
+{
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddTHHmmss"));
+    QString aside = path + QStringLiteral(".unusable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".unusable-%1-%2").arg(stamp).arg(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return QString();
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        const QString from = path + QLatin1String(companion);
+        if (QFileInfo::exists(from))
+            ::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside + QLatin1String(companion)).constData());
+    }
+    syncFolderOf(path);
+    return aside;
+}
+
+void ScheduleFile::fail(const QSqlError &aError)
+{
+    const int code = sqliteCode(aError);
+    QString why = ScheduleText::writeFailed();
+    if (code == SqliteFull)
+        why = ScheduleText::diskFull();
+    else if (code == SqliteReadOnly || code == SqliteCantOpen)
+        why = ScheduleText::readOnly();
+    lastFailure = ScheduleText::notKept(path, why);
+}
