@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -456,6 +457,90 @@ void tapDay(QCalendarWidget *aCalendar, QDate aDate)
     const QRect cell = dayCell(aCalendar, aDate);
     QVERIFY2(cell.isValid(), qPrintable(aDate.toString(Qt::ISODate)));
     tap(calendarView(aCalendar)->viewport(), cell.center());
+}
+
+bool add(QWidget &aWindow, const Planned &aEvent)
+{
+    ModalScript script;
+    script
+        .when("AddDialog",
+              [&](QWidget *picker) { doubleClickItem(child<QListView>(picker, "listView"), aEvent.typeRow); })
+        .when("ChooseDatesDialog", [&](QWidget *datePicker) { clickDay(calendarOf(datePicker), aEvent.day); })
+        .when("CreateEventDialog", [&](QWidget *editor) {
+            setSlider(child<QSlider>(editor, "startTimeSlider"), aEvent.start);
+            setSlider(child<QSlider>(editor, "endTimeSlider"), aEvent.end);
+            clickButton(editor, "acceptButton");
+        });
+    script.start();
+    clickButton(&aWindow, "addButton");
+    if (!script.finished())
+        qWarning("%s", qPrintable(script.failure()));
+    return script.finished();
+}
+
+QStringList panel(QWidget &aWindow)
+{
+    QGridLayout *grid = child<QGridLayout>(&aWindow, "todayPanelLayout");
+    QStringList rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QLayoutItem *type = grid->itemAtPosition(row, 0);
+        QLayoutItem *time = grid->itemAtPosition(row, 1);
+        if (!type) {
+            rows << QString();
+            continue;
+        }
+        rows << qobject_cast<QLabel *>(type->widget())->text() + " | "
+                + (time ? qobject_cast<QLabel *>(time->widget())->text() : QString());
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+bool panelVisible(QWidget &aWindow)
+{
+    QGridLayout *grid = child<QGridLayout>(&aWindow, "todayPanelLayout");
+    for (int i = 0; i < grid->count(); ++i) {
+        if (!grid->itemAt(i)->widget()->isVisible())
+            return false;
+    }
+    return true;
+}
+
+QStringList view(QWidget &aWindow, const QList<QDate> &aDays, QList<bool> *aMarked)
+{
+    QStringList shown;
+    ModalScript script;
+    for (const QDate day : aDays) {
+        script.when("ViewDialog", [&shown, aMarked, day](QWidget *calendarScreen) {
+            QCalendarWidget *calendar = calendarOf(calendarScreen);
+            showMonthOf(calendar, day);
+            if (aMarked)
+                aMarked->append(dayGround(calendar, day) == QColor(Qt::green));
+            shown << QString();
+            clickDay(calendar, day);
+        });
+        // A tap on a day without events opens nothing; the next step then
+        // finds the calendar again at once.
+    }
+    script.when("ViewDialog", [](QWidget *calendarScreen) { clickButton(calendarScreen, "backButton"); });
+
+    // Details, when a tap opens them, are read and closed by a watcher of
+    // their own, since whether they open is what is being found out.
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&shown] {
+        QWidget *top = QApplication::activeModalWidget();
+        if (top && top->inherits("ShowInfoDialog") && top->isVisible()) {
+            shown.last() = dayDetailsText(top);
+            clickButton(top, "backButton");
+        }
+    });
+    watcher.start(5);
+    script.start();
+    clickButton(&aWindow, "viewButton");
+    if (!script.finished())
+        qWarning("%s", qPrintable(script.failure()));
+    return shown;
 }
 
 }

@@ -1,10 +1,12 @@
 #ifndef GUITEST_H
 #define GUITEST_H
 
+#include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -156,6 +158,28 @@ void tapItem(QListView *aView, int aRow);
 // finger's lands.
 void doubleTapItem(QListView *aView, int aRow, QPoint aSlip);
 void tapDay(QCalendarWidget *aCalendar, QDate aDate);
+
+// An event as a person makes it: the type's row in the picker, the day, the
+// start and end hours.
+struct Planned
+{
+    int typeRow;
+    QDate day;
+    int start;
+    int end;
+};
+
+// One whole creation chain through the main window, as a person makes it;
+// false, with a warning that says why, when it did not run to Accept.
+bool add(QWidget &aWindow, const Planned &aEvent);
+// What the main window's today panel shows, row by row: "type | time", ""
+// for an empty row.
+QStringList panel(QWidget &aWindow);
+// Whether the toolkit has shown every label of the today panel.
+bool panelVisible(QWidget &aWindow);
+// Opens View, taps each day and collects what its details show ("" when
+// the tap opened nothing), and whether each day's cell is green.
+QStringList view(QWidget &aWindow, const QList<QDate> &aDays, QList<bool> *aMarked = nullptr);
 // A finger put down at aFrom, slid to aTo in a few moves and lifted.
 void fingerDrag(QWidget *aWidget, QPoint aFrom, QPoint aTo);
 

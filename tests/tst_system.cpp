@@ -13,45 +13,21 @@
 
 #include "guitest.h"
 
+using GuiTest::add;
 using GuiTest::child;
 using GuiTest::ModalScript;
+using GuiTest::panel;
+using GuiTest::panelVisible;
+using GuiTest::Planned;
+using GuiTest::view;
 
 namespace {
 
 const QDate Today(2031, 5, 14);
 
-struct Planned
-{
-    int typeRow;
-    QDate day;
-    int start;
-    int end;
-};
-
 void pressButton(MainWindow &aWindow, const char *aName)
 {
     QTest::mouseClick(child<QPushButton>(&aWindow, aName), Qt::LeftButton);
-}
-
-// One whole creation chain through the main window, as a person makes it.
-bool add(MainWindow &aWindow, const Planned &aEvent)
-{
-    ModalScript script;
-    script
-        .when("AddDialog",
-              [&](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), aEvent.typeRow); })
-        .when("ChooseDatesDialog",
-              [&](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), aEvent.day); })
-        .when("CreateEventDialog", [&](QWidget *editor) {
-            GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aEvent.start);
-            GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEvent.end);
-            GuiTest::clickButton(editor, "acceptButton");
-        });
-    script.start();
-    pressButton(aWindow, "addButton");
-    if (!script.finished())
-        qWarning("%s", qPrintable(script.failure()));
-    return script.finished();
 }
 
 // A chain that goes as far as the time editor, then Back on every screen.
@@ -69,75 +45,6 @@ bool abandon(MainWindow &aWindow, QDate aDay)
     if (!script.finished())
         qWarning("%s", qPrintable(script.failure()));
     return script.finished();
-}
-
-// What the today panel shows, row by row: "type | time", "" for an empty row.
-QStringList panel(MainWindow &aWindow)
-{
-    QGridLayout *grid = child<QGridLayout>(&aWindow, "todayPanelLayout");
-    QStringList rows;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        QLayoutItem *type = grid->itemAtPosition(row, 0);
-        QLayoutItem *time = grid->itemAtPosition(row, 1);
-        if (!type) {
-            rows << QString();
-            continue;
-        }
-        rows << qobject_cast<QLabel *>(type->widget())->text() + " | "
-                + (time ? qobject_cast<QLabel *>(time->widget())->text() : QString());
-    }
-    while (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
-}
-
-// The labels a person can see in the panel, once the toolkit has shown them.
-bool panelVisible(MainWindow &aWindow)
-{
-    QGridLayout *grid = child<QGridLayout>(&aWindow, "todayPanelLayout");
-    for (int i = 0; i < grid->count(); ++i) {
-        if (!grid->itemAt(i)->widget()->isVisible())
-            return false;
-    }
-    return true;
-}
-
-// Opens View, taps each day and collects what its details show ("" when
-// the tap opened nothing), and whether each day's cell is green.
-QStringList view(MainWindow &aWindow, const QList<QDate> &aDays, QList<bool> *aMarked = nullptr)
-{
-    QStringList shown;
-    ModalScript script;
-    for (const QDate day : aDays) {
-        script.when("ViewDialog", [&shown, aMarked, day](QWidget *calendarScreen) {
-            QCalendarWidget *calendar = GuiTest::calendarOf(calendarScreen);
-            GuiTest::showMonthOf(calendar, day);
-            if (aMarked)
-                aMarked->append(GuiTest::dayGround(calendar, day) == QColor(Qt::green));
-            shown << QString();
-            GuiTest::clickDay(calendar, day);
-        });
-        // A tap on a day without events opens nothing; the next step then
-        // finds the calendar again at once.
-    }
-    script.when("ViewDialog", [](QWidget *calendarScreen) { GuiTest::clickButton(calendarScreen, "backButton"); });
-
-    // Details, when a tap opens them, are read and closed by a watcher of
-    // their own, since whether they open is what is being found out.
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&shown] {
-        QWidget *top = QApplication::activeModalWidget();
-        if (top && top->inherits("ShowInfoDialog") && top->isVisible()) {
-            shown.last() = GuiTest::dayDetailsText(top);
-            GuiTest::clickButton(top, "backButton");
-        }
-    });
-    watcher.start(5);
-    script.start();
-    pressButton(aWindow, "viewButton");
-    if (!script.finished())
-        qWarning("%s", qPrintable(script.failure()));
-    return shown;
 }
 
 }
