@@ -14,6 +14,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's SQLite driver, which keeps the schedule, is a plug-in loaded at run
+# time: the scan of the program's libraries does not see it.
+if(SITESCHEDULER_QT5)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt5sql5-sqlite)
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6sql6-sqlite)
+endif()
 # The kiosk's user is made, and systemd told of its unit, when the package
 # is installed.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm)

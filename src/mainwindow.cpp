@@ -14,8 +14,8 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QStandardItemModel>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include <memory>

@@ -38,6 +38,12 @@ int sqliteCode(const QSqlError &aError)
 
 int nextConnection = 0;
 
+// A null QString is bound as NULL, which the file's texts never are.
+QString notNull(const QString &aText)
+{
+    return aText.isNull() ? QStringLiteral("") : aText;
+}
+
 // A new file's name is only on the disk once its folder has been synced.
 void syncFolderOf(const QString &aPath)
 {
@@ -90,7 +96,7 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
         }
     }
     if (keeping && !attach() && openingNotice.isEmpty())
-        openingNotice = ScheduleText::notWritable(path);
+        openingNotice = ScheduleText::cannotMake(path);
     keptCount = static_cast<int>(entries.size());
     if (!openingNotice.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
@@ -135,17 +141,22 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
         if (!existed)
             return Reading::Read;
         *aWhy = sqliteCode(database.lastError()) == SqliteCantOpen ? ScheduleText::noPermission()
-                                                                     : ScheduleText::damaged();
+                                                                   : ScheduleText::damaged();
         return Reading::Unusable;
     }
     QSqlQuery query(database);
-    // Held from the first reading to the end of the run.
-    query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+    // The lock is held from the first reading to the end of the run.
+    if (!query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"))
+        || !query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
         const int code = sqliteCode(query.lastError());
         if (code == SqliteBusy || code == SqliteLocked)
             return Reading::InUse;
-        *aWhy = code == SqliteCantOpen ? ScheduleText::noPermission() : ScheduleText::damaged();
+        if (code == SqliteCantOpen)
+            *aWhy = ScheduleText::noPermission();
+        else if (!file.isWritable())
+            *aWhy = ScheduleText::notWritable();
+        else
+            *aWhy = ScheduleText::damaged();
         return Reading::Unusable;
     }
     const int version = query.value(0).toInt();
@@ -172,9 +183,9 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
         return Reading::Unusable;
     while (query.next()) {
         const QUuid id(query.value(0).toString());
-        const QDate day = QDate::fromString(query.value(2).toString(), Qt::ISODate);
-        if (id.isNull() || !day.isValid())
+        if (id.isNull())
             return Reading::Unusable;
+        const QDate day = QDate::fromString(query.value(2).toString(), Qt::ISODate);
         auto *event = new Event;
         event->setEventType(types.value(query.value(1).toString()));
         event->setDate(day);
@@ -206,18 +217,17 @@ bool ScheduleFile::attach()
             fail(database.lastError());
             return false;
         }
-        QSqlQuery(database).exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
     }
     const bool fresh = QFileInfo(path).size() == 0;
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+    if (!query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"))
+        || !query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
         fail(query.lastError());
         detach();
         return false;
     }
     const int version = query.value(0).toInt();
-    if (version > SchemaVersion
-        || !query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
+    if (version > SchemaVersion || !query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
         || query.value(0).toString() != QLatin1String("wal")
         || !query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
         fail(query.lastError());
@@ -237,14 +247,14 @@ bool ScheduleFile::attach()
             && query.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) && database.commit();
         if (!made) {
             fail(query.lastError().isValid() ? query.lastError() : database.lastError());
-            database.rollback();
+            // Closing rolls back what was begun.
             detach();
             return false;
         }
     }
     if (fresh)
         syncFolderOf(path);
-    struct stat status{};
+    struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
         device = status.st_dev;
         inode = status.st_ino;
@@ -273,36 +283,8 @@ bool ScheduleFile::writeWaiting()
             return false;
         keptCount = 0;
     }
-    QSqlDatabase database = QSqlDatabase::database(connection, false);
-    if (!database.transaction()) {
-        fail(database.lastError());
-        detach();
-        return false;
-    }
-    {
-        QSqlQuery insert(database);
-        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO event (id, type, day, start_hour, end_hour, location) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)"));
-        for (int i = keptCount; i < entries.size(); ++i) {
-            const MEvent *event = entries.at(i).event;
-            insert.bindValue(0, entries.at(i).id.toString(QUuid::WithoutBraces));
-            insert.bindValue(1, event->eventType().data().toString());
-            insert.bindValue(2, event->date().toString(Qt::ISODate));
-            insert.bindValue(3, event->startTime());
-            insert.bindValue(4, event->endTime());
-            insert.bindValue(5, event->eventLocation());
-            if (!insert.exec()) {
-                fail(insert.lastError());
-                insert.finish();
-                database.rollback();
-                detach();
-                return false;
-            }
-        }
-    }
-    if (!database.commit()) {
-        fail(database.lastError());
-        database.rollback();
+    // Closing the file rolls back what a failure left begun.
+    if (!insertWaiting()) {
         detach();
         return false;
     }
@@ -310,9 +292,44 @@ bool ScheduleFile::writeWaiting()
     return true;
 }
 
+bool ScheduleFile::insertWaiting()
+{
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    if (!database.transaction()) {
+        fail(database.lastError());
+        return false;
+    }
+    {
+        QSqlQuery insert(database);
+        if (!insert.prepare(QStringLiteral("INSERT INTO event (id, type, day, start_hour, end_hour, location) "
+                                           "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"))) {
+            fail(insert.lastError());
+            return false;
+        }
+        for (int i = keptCount; i < entries.size(); ++i) {
+            const MEvent *event = entries.at(i).event;
+            insert.bindValue(0, entries.at(i).id.toString(QUuid::WithoutBraces));
+            insert.bindValue(1, notNull(event->eventType().data().toString()));
+            insert.bindValue(2, notNull(event->date().toString(Qt::ISODate)));
+            insert.bindValue(3, event->startTime());
+            insert.bindValue(4, event->endTime());
+            insert.bindValue(5, notNull(event->eventLocation()));
+            if (!insert.exec()) {
+                fail(insert.lastError());
+                return false;
+            }
+        }
+    }
+    if (!database.commit()) {
+        fail(database.lastError());
+        return false;
+    }
+    return true;
+}
+
 bool ScheduleFile::stillOurs() const
 {
-    struct stat status{};
+    struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_dev == device
         && status.st_ino == inode;
 }
@@ -330,7 +347,8 @@ QString ScheduleFile::moveAside() const
     for (const char *companion : {"-wal", "-shm", "-journal"}) {
         const QString from = path + QLatin1String(companion);
         if (QFileInfo::exists(from))
-            ::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside + QLatin1String(companion)).constData());
+            ::rename(QFile::encodeName(from).constData(),
+                     QFile::encodeName(aside + QLatin1String(companion)).constData());
     }
     syncFolderOf(path);
     return aside;

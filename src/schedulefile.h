@@ -53,6 +53,7 @@ private:
     bool attach();
     void detach();
     bool writeWaiting();
+    bool insertWaiting();
     bool stillOurs() const;
     QString moveAside() const;
     void fail(const QSqlError &aError);

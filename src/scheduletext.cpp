@@ -45,6 +45,11 @@ QString noPermission()
     return text("the program may not read it");
 }
 
+QString notWritable()
+{
+    return text("the program may not write it");
+}
+
 QString notMoved(const QString &aPath, const QString &aWhy)
 {
     return text("The schedule in %1 could not be used: %2. It could not be moved aside either.\n\n"
@@ -65,7 +70,7 @@ QString noDriver()
                 "Events made now are gone when the program ends.");
 }
 
-QString notWritable(const QString &aPath)
+QString cannotMake(const QString &aPath)
 {
     return text("The schedule in %1 cannot be written for now.\n\n"
                 "Events made now stay until the program ends, and are kept as soon as the file can be written: "

@@ -13,12 +13,13 @@ QString damaged();
 QString newer();
 QString folder();
 QString noPermission();
+QString notWritable();
 // A file that could not be used and could not be moved aside either.
 QString notMoved(const QString &aPath, const QString &aWhy);
 QString inUse(const QString &aPath);
 QString noDriver();
-// The file was read but cannot be written for now, or cannot be made.
-QString notWritable(const QString &aPath);
+// No file could be made, or the one there cannot be written for now.
+QString cannotMake(const QString &aPath);
 QString notKept(const QString &aPath, const QString &aWhy);
 QString diskFull();
 QString readOnly();

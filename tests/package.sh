@@ -27,7 +27,7 @@ package=${packages[0]}
 [ "$(dpkg-deb -f "$package" Package)" = sitescheduler ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$package" Architecture)" = "$architecture" ] || fail "wrong architecture"
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libc6 'libstdc\+\+6' 'libqt(6widgets6|5widgets5)' 'libqt(6gui6|5gui5)' 'libqt(6core6|5core5a)'; do
+for library in libc6 'libstdc\+\+6' 'libqt(6widgets6|5widgets5)' 'libqt(6gui6|5gui5)' 'libqt(6core6|5core5a)' 'libqt(6sql6|5sql5)-sqlite'; do
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
