@@ -183,7 +183,9 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         area->setWidgetResizable(true);
         area->setWidget(content);
         holder->insertWidget(place, area, 1);
-        QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
+        // A finger on the list reaches it as the left-button mouse events
+        // that the toolkit makes of an unclaimed touch, as a mouse's would.
+        QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
         // A list of a few dozen rows: a flick glides a short way and stops
         // at the ends without springing back.
         QScrollerProperties glide = QScroller::scroller(area->viewport())->scrollerProperties();
