@@ -58,7 +58,7 @@ QSize TouchStyle::sizeFromContents(ContentsType aType, const QStyleOption *aOpti
                      qMax(sizes.target(), aSize.height() + frame));
     }
     case CT_MenuItem:
-        return QSize(size.width(), qMax(size.height(), sizes.target()));
+        return QSize(size.width() + sizes.gap(), qMax(size.height(), sizes.target()));
     default:
         return size;
     }
