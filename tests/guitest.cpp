@@ -76,7 +76,7 @@ TouchScreen *touchScreen()
 
 PinnedClock::PinnedClock(const QDateTime &aMoment)
 {
-    Clock::pin(aMoment);
+    moveTo(aMoment);
 }
 
 PinnedClock::~PinnedClock()
@@ -86,6 +86,10 @@ PinnedClock::~PinnedClock()
 
 void PinnedClock::moveTo(const QDateTime &aMoment)
 {
+    // The suite runs again in zones far from UTC, where only a local moment
+    // shows whether the program reads local time or UTC's.
+    if (aMoment.timeSpec() != Qt::LocalTime)
+        QFAIL(qPrintable(aMoment.toString(Qt::ISODate) + " is no local moment"));
     Clock::pin(aMoment);
 }
 

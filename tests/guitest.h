@@ -28,7 +28,8 @@ namespace GuiTest {
 // screen that opens comes within a moment.
 const int ScreenWait = 3000;
 
-// Pins the program's clock for as long as the object lives.
+// Pins the program's clock, to a local moment, for as long as the object
+// lives.
 class PinnedClock
 {
 public:
