@@ -59,6 +59,17 @@ struct Program
     MainWindow window;
 };
 
+// A program of the target, started through its emulator when the tests are
+// cross-built.
+void startProgram(QProcess &aProcess, const QString &aProgram, const QStringList &aArguments)
+{
+    const QString emulator = QStringLiteral(EMULATOR);
+    if (emulator.isEmpty())
+        aProcess.start(aProgram, aArguments);
+    else
+        aProcess.start(emulator, QStringList{aProgram} + aArguments);
+}
+
 // The message box a person is shown, read and tapped away; empty when none
 // comes.
 QString takeNotice()
@@ -283,29 +294,38 @@ void TestSchedule::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("schedule");
-    QTest::newRow("none") << QStringList{"sitescheduler"} << "";
-    QTest::newRow("schedule") << QStringList{"sitescheduler", "--schedule", "a.db"} << "a.db";
-    QTest::newRow("schedule with =") << QStringList{"sitescheduler", "--schedule=/var/a.db"} << "/var/a.db";
+    QTest::addColumn<bool>("kiosk");
+    QTest::newRow("none") << QStringList{"sitescheduler"} << "" << false;
+    QTest::newRow("schedule") << QStringList{"sitescheduler", "--schedule", "a.db"} << "a.db" << false;
+    QTest::newRow("schedule with =") << QStringList{"sitescheduler", "--schedule=/var/a.db"} << "/var/a.db" << false;
+    QTest::newRow("both, as the kiosk starts")
+        << QStringList{"sitescheduler", "--kiosk", "--schedule", "/var/lib/sitescheduler/schedule.db"}
+        << "/var/lib/sitescheduler/schedule.db" << true;
     QTest::newRow("unknown ones around it")
-        << QStringList{"sitescheduler", "--no-such-option", "meaningless.txt", "--schedule", "b.db", "-x"} << "b.db";
-    QTest::newRow("unknown ones alone") << QStringList{"sitescheduler", "--no-such-option", "meaningless.txt"} << "";
+        << QStringList{"sitescheduler", "--no-such-option", "meaningless.txt", "--schedule", "b.db", "-x"} << "b.db"
+        << false;
+    QTest::newRow("unknown ones alone") << QStringList{"sitescheduler", "--no-such-option", "meaningless.txt"} << ""
+                                        << false;
 }
 
 void TestSchedule::commandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, schedule);
-    QCOMPARE(CommandLine(arguments).schedulePath(), schedule);
+    QFETCH(bool, kiosk);
+    const CommandLine options(arguments);
+    QCOMPARE(options.schedulePath(), schedule);
+    QCOMPARE(options.kiosk(), kiosk);
 }
 
 void TestSchedule::helpAndVersion()
 {
     QProcess program;
-    program.start(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"});
+    startProgram(program, QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"});
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("sitescheduler 1.0"));
-    program.start(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"});
+    startProgram(program, QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"});
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 0);
     const QByteArray help = program.readAllStandardOutput();
@@ -595,7 +615,7 @@ void TestSchedule::withoutDriverNothingIsKept()
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("SCHEDULE_WITHOUT_DRIVER", path);
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"});
+        startProgram(child, QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"});
         QVERIFY(child.waitForFinished(10000));
         QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
         QVERIFY2(child.readAllStandardError().contains("SQLite driver is not installed"), "nothing said on stderr");
@@ -674,7 +694,7 @@ void TestSchedule::killedProgramLosesNothing()
             if (aLane.killed < kills / lanes)
                 run(aLane);
         });
-        program->start(QCoreApplication::applicationFilePath(), QStringList());
+        startProgram(*program, QCoreApplication::applicationFilePath(), QStringList());
     };
     for (int lane = 0; lane < lanes; ++lane) {
         all[lane].file = folder->filePath(QStringLiteral("lane%1.db").arg(lane));
