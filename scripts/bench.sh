@@ -24,6 +24,10 @@ echo
 echo "| growth series | sizes: median | exponent | target | verdict |"
 echo "|---|---|---|---|---|"
 QT_QPA_PLATFORM=offscreen ./bench_growth 2>/dev/null
+echo
+# The kept schedule's files are made here, on the disk of the build folder.
+QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" 2>/dev/null
+echo
 # Each event goes through the real screens: 11,100 of them on each
 # platform, about seven minutes each.
 QT_QPA_PLATFORM=offscreen ./bench_today 10000 2>/dev/null

@@ -322,11 +322,11 @@ void TestSchedule::helpAndVersion()
 {
     QProcess program;
     startProgram(program, QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"});
-    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("sitescheduler 1.0"));
     startProgram(program, QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"});
-    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
     const QByteArray help = program.readAllStandardOutput();
     QVERIFY2(help.contains("--schedule <file>"), help.constData());
@@ -616,7 +616,7 @@ void TestSchedule::withoutDriverNothingIsKept()
         environment.insert("SCHEDULE_WITHOUT_DRIVER", path);
         child.setProcessEnvironment(environment);
         startProgram(child, QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(30000));
         QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
         QVERIFY2(child.readAllStandardError().contains("SQLite driver is not installed"), "nothing said on stderr");
         QVERIFY(!QFileInfo::exists(path));

@@ -1,0 +1,143 @@
+// What keeping the schedule costs: start-up with --schedule and an empty
+// schedule against start-up without it, start-up with 10,000 kept events
+// against an empty schedule, and the time from Accept to the event being
+// safely on the disk (the schedule file's keep: commit and sync).
+//   bench_schedule STARTUP_SCHEDULE FOLDER RUNS
+// FOLDER is where the files are made: on the disk to be measured.
+
+#include "callgrind.h"
+#include "event.h"
+#include "eventmodel.h"
+#include "schedulefile.h"
+#include "stats.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double wallMs(const QByteArray &aProgram, const QByteArray &aSchedule)
+{
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (aSchedule.isEmpty())
+            execl(aProgram.constData(), aProgram.constData(), static_cast<char *>(nullptr));
+        else
+            execl(aProgram.constData(), aProgram.constData(), "--schedule", aSchedule.constData(),
+                  static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", aProgram.constData());
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+double instructions(const QByteArray &aProgram, const QByteArray &aSchedule)
+{
+    return callgrindInstructions("", aSchedule.isEmpty() ? aProgram : aProgram + " --schedule " + aSchedule);
+}
+
+// A schedule of aCount events, kept one Accept at a time; the milliseconds
+// each keep took.
+QList<double> keepEvents(const QString &aPath, int aCount)
+{
+    EventModel types(nullptr);
+    types.addEvent(QIcon(), QStringLiteral("Heavy lifting"));
+    types.addEvent(QIcon(), QStringLiteral("Concrete pouring"));
+    std::vector<std::unique_ptr<Event>> events;
+    QList<double> taken;
+    ScheduleFile file(aPath);
+    qDeleteAll(file.open(types.model()));
+    for (int n = 0; n < aCount; ++n) {
+        events.push_back(std::make_unique<Event>());
+        events.back()->setEventType(types.model()->index(n % 2, 0));
+        events.back()->setDate(QDate(2031, 5, 14).addDays(n % 365));
+        events.back()->setTime(n % 24, n % 24 + 1);
+        const auto began = std::chrono::steady_clock::now();
+        if (!file.keep(events.back().get())) {
+            std::fprintf(stderr, "%s\n", qPrintable(file.failure()));
+            std::exit(1);
+        }
+        taken << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    }
+    return taken;
+}
+
+void row(const char *aFigure, double aMeasured, double aAgainst, const QString &aSpread, double aTarget)
+{
+    const double ratio = aMeasured / aAgainst;
+    const QString target = aTarget > 0 ? QStringLiteral("<= %1").arg(aTarget, 0, 'f', 2) : QStringLiteral("none");
+    const char *verdict = aTarget <= 0 ? "" : ratio <= aTarget ? "met" : "MISSED";
+    std::printf("| %-58s | %12.4g | %12.4g | %6.3f | %-12s | %-7s | %-6s |\n", aFigure, aMeasured, aAgainst, ratio,
+                qPrintable(aSpread), qPrintable(target), verdict);
+    std::fflush(stdout);
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: bench_schedule STARTUP_SCHEDULE FOLDER RUNS\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const QByteArray program = argv[1];
+    const QDir folder(QString::fromLocal8Bit(argv[2]));
+    const int runs = std::atoi(argv[3]);
+    const QByteArray empty = QFile::encodeName(folder.filePath(QStringLiteral("bench-empty.db")));
+    const QByteArray full = QFile::encodeName(folder.filePath(QStringLiteral("bench-10000.db")));
+    const QString latency = folder.filePath(QStringLiteral("bench-latency.db"));
+    for (const QString &file : {QString::fromLocal8Bit(empty), QString::fromLocal8Bit(full), latency})
+        QFile::remove(file);
+    keepEvents(QString::fromLocal8Bit(empty), 0);
+    keepEvents(QString::fromLocal8Bit(full), 10000);
+
+    QList<double> without, withEmpty, withFull;
+    wallMs(program, QByteArray());
+    wallMs(program, empty);
+    wallMs(program, full);
+    for (int i = 0; i < runs; ++i) {
+        without << wallMs(program, QByteArray());
+        withEmpty << wallMs(program, empty);
+        withFull << wallMs(program, full);
+    }
+    std::printf("| figure | measured | against | ratio | spread | target | verdict |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    row("start-up wall time, ms: empty schedule against no option", Stats::median(withEmpty), Stats::median(without),
+        Stats::spread(withEmpty), 0);
+    row("start-up wall time, ms: 10,000 events against none", Stats::median(withFull), Stats::median(withEmpty),
+        Stats::spread(withFull), 0);
+    const double countedWithout = instructions(program, QByteArray());
+    const double countedEmpty = instructions(program, empty);
+    const double countedFull = instructions(program, full);
+    if (countedWithout > 0 && countedEmpty > 0 && countedFull > 0) {
+        row("start-up instructions: empty schedule against no option", countedEmpty, countedWithout, "repeatable",
+            1.05);
+        row("start-up instructions: 10,000 events against none", countedFull, countedEmpty, "repeatable", 0);
+    }
+    const QList<double> keeps = keepEvents(latency, 100);
+    std::printf("\n| Accept to safely on disk, 100 Accepts | median, ms | worst, ms |\n|---|---|---|\n");
+    std::printf("| %s | %.3g | %.3g |\n", qPrintable(folder.absolutePath()), Stats::median(keeps),
+                *std::max_element(keeps.begin(), keeps.end()));
+    for (const QString &file : {QString::fromLocal8Bit(empty), QString::fromLocal8Bit(full), latency})
+        QFile::remove(file);
+    return 0;
+}
