@@ -135,8 +135,7 @@ int main(int argc, char *argv[])
     }
     const QList<double> keeps = keepEvents(latency, 100);
     std::printf("\n| Accept to safely on disk, 100 Accepts | median, ms | worst, ms |\n|---|---|---|\n");
-    std::printf("| %s | %.3g | %.3g |\n", qPrintable(folder.absolutePath()), Stats::median(keeps),
-                *std::max_element(keeps.begin(), keeps.end()));
+    std::printf("| %s | %.3g | %.3g |\n", argv[2], Stats::median(keeps), *std::max_element(keeps.begin(), keeps.end()));
     for (const QString &file : {QString::fromLocal8Bit(empty), QString::fromLocal8Bit(full), latency})
         QFile::remove(file);
     return 0;

@@ -227,6 +227,13 @@ bool ScheduleFile::attach()
         return false;
     }
     const int version = query.value(0).toInt();
+    // Qt reads texts as UTF-16: a file that holds them so is read without
+    // converting each one. Only a file not yet written takes an encoding.
+    if (fresh && !query.exec(QStringLiteral("PRAGMA encoding='UTF-16le'"))) {
+        fail(query.lastError());
+        detach();
+        return false;
+    }
     if (version > SchemaVersion || !query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
         || query.value(0).toString() != QLatin1String("wal")
         || !query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {

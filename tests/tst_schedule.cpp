@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlDatabase>
@@ -20,14 +19,17 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <functional>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <memory>
 #include <random>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -59,16 +61,91 @@ struct Program
     MainWindow window;
 };
 
-// A program of the target, started through its emulator when the tests are
-// cross-built.
-void startProgram(QProcess &aProcess, const QString &aProgram, const QStringList &aArguments)
+// A program started with its output on a pipe, through the target's
+// emulator when the tests are cross-built. Not through QProcess: Qt 6 starts
+// a child with clone(CLONE_PIDFD), which qemu's user-mode emulation, where
+// the ARM builds' tests run, refuses; posix_spawn works everywhere.
+class Child
 {
-    const QString emulator = QStringLiteral(EMULATOR);
-    if (emulator.isEmpty())
-        aProcess.start(aProgram, aArguments);
-    else
-        aProcess.start(emulator, QStringList{aProgram} + aArguments);
-}
+public:
+    Child(const QString &aProgram, const QStringList &aArguments, const QList<QByteArray> &aEnvironment)
+    {
+        QList<QByteArray> texts;
+        if (!QByteArray(EMULATOR).isEmpty())
+            texts << EMULATOR;
+        texts << QFile::encodeName(aProgram);
+        for (const QString &argument : aArguments)
+            texts << argument.toLocal8Bit();
+        std::vector<char *> argv;
+        for (QByteArray &text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        QList<QByteArray> settings = aEnvironment;
+        for (char **setting = environ; *setting; ++setting)
+            settings << *setting;
+        std::vector<char *> envp;
+        for (QByteArray &setting : settings)
+            envp.push_back(setting.data());
+        envp.push_back(nullptr);
+
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        outFd = out[0];
+        errFd = err[0];
+    }
+    ~Child()
+    {
+        ::close(outFd);
+        ::close(errFd);
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    // Reads what it wrote until it has ended, then waits for it: false when
+    // it could not be started.
+    bool finish()
+    {
+        if (pid <= 0)
+            return false;
+        out = readAll(outFd);
+        err = readAll(errFd);
+        return waitpid(pid, &status, 0) == pid;
+    }
+    bool exitedWith(int aCode) const { return WIFEXITED(status) && WEXITSTATUS(status) == aCode; }
+    bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+
+    pid_t pid = -1;
+    QByteArray out;
+    QByteArray err;
+
+private:
+    static QByteArray readAll(int aFd)
+    {
+        QByteArray all;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(aFd, buffer, sizeof buffer)) != 0;) {
+            if (n > 0)
+                all.append(buffer, n);
+            else if (errno != EINTR)
+                break;
+        }
+        return all;
+    }
+
+    int outFd = -1;
+    int errFd = -1;
+    int status = 0;
+};
 
 // The message box a person is shown, read and tapped away; empty when none
 // comes.
@@ -320,17 +397,15 @@ void TestSchedule::commandLine()
 
 void TestSchedule::helpAndVersion()
 {
-    QProcess program;
-    startProgram(program, QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"});
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("sitescheduler 1.0"));
-    startProgram(program, QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"});
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitCode(), 0);
-    const QByteArray help = program.readAllStandardOutput();
-    QVERIFY2(help.contains("--schedule <file>"), help.constData());
-    QVERIFY(help.contains("--version"));
+    Child version(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"}, {});
+    QVERIFY(version.finish());
+    QVERIFY(version.exitedWith(0));
+    QCOMPARE(version.out.trimmed(), QByteArray("sitescheduler 1.0"));
+    Child help(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"}, {});
+    QVERIFY(help.finish());
+    QVERIFY(help.exitedWith(0));
+    QVERIFY2(help.out.contains("--schedule <file>"), help.out.constData());
+    QVERIFY(help.out.contains("--version"));
     QVERIFY(!QFileInfo::exists(path));
 }
 
@@ -445,6 +520,8 @@ void TestSchedule::unusableFileIsMovedAside_data()
                               << "folder";
     QTest::newRow("no permission") << "unreadable"
                                    << "may not read";
+    QTest::newRow("read-only") << "read-only"
+                               << "could not be used";
 }
 
 void TestSchedule::unusableFileIsMovedAside()
@@ -535,8 +612,8 @@ void TestSchedule::failedWriteIsTriedAgain_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("disk full") << "full"
                                << "not kept";
-    QTest::newRow("read-only file") << "read-only"
-                                    << "cannot be written";
+    QTest::newRow("read-only folder, file removed") << "read-only"
+                                                    << "cannot be written";
 }
 
 // The event that could not be kept stays for the run, and the next Accept,
@@ -611,14 +688,11 @@ void TestSchedule::removedFileIsMadeAgain()
 void TestSchedule::withoutDriverNothingIsKept()
 {
     if (!qEnvironmentVariableIsSet("SCHEDULE_WITHOUT_DRIVER")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("SCHEDULE_WITHOUT_DRIVER", path);
-        child.setProcessEnvironment(environment);
-        startProgram(child, QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"});
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
-        QVERIFY2(child.readAllStandardError().contains("SQLite driver is not installed"), "nothing said on stderr");
+        Child child(QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"},
+                    {"SCHEDULE_WITHOUT_DRIVER=" + QFile::encodeName(path)});
+        QVERIFY(child.finish());
+        QVERIFY2(child.exitedWith(0), child.out.constData());
+        QVERIFY2(child.err.contains("SQLite driver is not installed"), "nothing said on stderr");
         QVERIFY(!QFileInfo::exists(path));
         return;
     }
@@ -647,32 +721,45 @@ void TestSchedule::killedProgramLosesNothing()
         QString file;
         std::mt19937 random;
         int made = 0;
-        int killed = 0;
-        std::unique_ptr<QProcess> program;
+        std::unique_ptr<Child> program;
     };
     std::vector<Lane> all(lanes);
-    int lost = 0, unopened = 0, halves = 0, done = 0, unkilled = 0;
+    int lost = 0, unopened = 0, halves = 0, unkilled = 0;
     Types types;
-    std::function<void(Lane &)> run = [&](Lane &aLane) {
-        aLane.program = std::make_unique<QProcess>();
-        QProcess *program = aLane.program.get();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("SCHEDULE_KILL_CHILD", aLane.file);
-        environment.insert("SCHEDULE_KILL_AFTER_US", QString::number(aLane.random() % 25000));
-        program->setProcessEnvironment(environment);
-        QObject::connect(program, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), program, [&, program] {
-            const QList<QByteArray> lines = program->readAllStandardOutput().split('\n');
-            int reported = aLane.made;
-            for (const QByteArray &line : lines) {
+    const auto start = [](Lane &aLane) {
+        aLane.program = std::make_unique<Child>(
+            QCoreApplication::applicationFilePath(), QStringList(),
+            QList<QByteArray>{"SCHEDULE_KILL_CHILD=" + QFile::encodeName(aLane.file),
+                              "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 25000))});
+    };
+    for (int lane = 0; lane < lanes; ++lane) {
+        all[lane].file = folder->filePath(QStringLiteral("lane%1.db").arg(lane));
+        all[lane].random.seed(20261223u + unsigned(lane));
+    }
+    // Each lane's program is started again as soon as its file has been
+    // looked at, while the other lanes' programs run.
+    int started = 0;
+    for (Lane &lane : all) {
+        start(lane);
+        ++started;
+    }
+    for (int done = 0; done < kills;) {
+        for (Lane &lane : all) {
+            if (!lane.program)
+                continue;
+            QVERIFY(lane.program->finish());
+            int reported = lane.made;
+            for (const QByteArray &line : lane.program->out.split('\n')) {
                 if (!line.isEmpty() && line.toInt() == reported)
                     ++reported;
             }
-            if (program->exitStatus() != QProcess::CrashExit) {
-                qWarning("a program ended by itself with %d", program->exitCode());
+            if (!lane.program->killed()) {
+                qWarning("a program ended by itself: %s", lane.program->err.constData());
                 ++unkilled;
             }
+            lane.program.reset();
             {
-                ScheduleFile file(aLane.file);
+                ScheduleFile file(lane.file);
                 const QList<MEvent *> events = file.open(types.catalogue.model());
                 if (!file.notice().isEmpty())
                     ++unopened;
@@ -684,28 +771,21 @@ void TestSchedule::killedProgramLosesNothing()
                         || event->startTime() != n % 25 || event->endTime() != (n * 7) % 25)
                         ++halves;
                 }
-                aLane.made = qMax(count, reported);
+                lane.made = qMax(count, reported);
                 qDeleteAll(events);
             }
-            ++aLane.killed;
             ++done;
-            program->deleteLater();
-            aLane.program.release();
-            if (aLane.killed < kills / lanes)
-                run(aLane);
-        });
-        startProgram(*program, QCoreApplication::applicationFilePath(), QStringList());
-    };
-    for (int lane = 0; lane < lanes; ++lane) {
-        all[lane].file = folder->filePath(QStringLiteral("lane%1.db").arg(lane));
-        all[lane].random.seed(20261223u + unsigned(lane));
-        run(all[lane]);
+            // The file is closed by now: the next program finds it free.
+            if (started < kills) {
+                start(lane);
+                ++started;
+            }
+        }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(done == kills, 60000);
     int events = 0;
     for (const Lane &lane : all)
         events += lane.made;
-    qInfo("%d kills, %d events kept, %d lost, %d files that would not open, %d events not as made", done, events, lost,
+    qInfo("%d kills, %d events kept, %d lost, %d files that would not open, %d events not as made", kills, events, lost,
           unopened, halves);
     QCOMPARE(lost, 0);
     QCOMPARE(unopened, 0);
