@@ -2,6 +2,7 @@
 #include "ui_adddialog.h"
 
 #include "choosedatesdialog.h"
+#include "doubletap.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "picture.h"
@@ -18,6 +19,9 @@ AddDialog::AddDialog(MEventModel *aCatalogue, MEvent *aEvent, QWidget *parent)
     form->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     form->listView->setViewMode(QListView::IconMode);
     connect(form->listView, &QListView::doubleClicked, this, &AddDialog::addEventType);
+    // A gloved finger's second tap lands beside its first, which not every
+    // Qt makes a double click of.
+    connect(new DoubleTap(form->listView), &DoubleTap::doubleTapped, this, &AddDialog::addEventType);
     connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
 }

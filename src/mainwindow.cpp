@@ -9,6 +9,7 @@
 #include "qtcompat.h"
 #include "schedulefile.h"
 #include "scheduletext.h"
+#include "tapguard.h"
 #include "viewdialog.h"
 
 #include <QFont>
@@ -23,6 +24,8 @@
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainWindow)
 {
     form->setupUi(this);
+    // Owned by the window, it guards every screen that the window opens.
+    new TapGuard(this);
     connect(form->exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(form->addButton, &QPushButton::clicked, this, &MainWindow::addButtonClicked);
     connect(form->viewButton, &QPushButton::clicked, this, &MainWindow::viewButtonClicked);

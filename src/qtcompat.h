@@ -5,6 +5,8 @@
 // the rest of the code uses whichever Qt it is built with.
 
 #include <QFont>
+#include <QMouseEvent>
+#include <QTouchEvent>
 #include <QtGlobal>
 
 namespace QtCompat {
@@ -18,6 +20,35 @@ inline void setLegacyWeightTwo(QFont &font)
     font.setWeight(QFont::Thin);
 #else
     font.setWeight(2);
+#endif
+}
+
+// Where a mouse event happened, in its widget and on the screen.
+inline QPoint position(const QMouseEvent *aEvent)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return aEvent->position().toPoint();
+#else
+    return aEvent->pos();
+#endif
+}
+
+inline QPointF globalPosition(const QMouseEvent *aEvent)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return aEvent->globalPosition();
+#else
+    return aEvent->screenPos();
+#endif
+}
+
+// Where the first finger of a touch event is on the screen.
+inline QPointF globalPosition(const QTouchEvent *aEvent)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return aEvent->points().isEmpty() ? QPointF() : aEvent->points().first().globalPosition();
+#else
+    return aEvent->touchPoints().isEmpty() ? QPointF() : aEvent->touchPoints().first().screenPos();
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -311,6 +313,17 @@ int dayInk(QCalendarWidget *aCalendar, QDate aDate)
     return ink;
 }
 
+DoubleClickInterval::DoubleClickInterval(int aMilliseconds)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(aMilliseconds);
+}
+
+// Back to the platform's own interval.
+DoubleClickInterval::~DoubleClickInterval()
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1);
+}
+
 void clickButton(QWidget *aScreen, const char *aObjectName)
 {
     QPushButton *button = child<QPushButton>(aScreen, aObjectName);
@@ -330,15 +343,11 @@ int inkedPixels(QWidget *aWidget)
     return inked;
 }
 
-namespace {
-
 QPoint itemCentre(QListView *aView, int aRow)
 {
     // The view lays its items out lazily; a person sees them laid out.
     aView->doItemsLayout();
     return aView->visualRect(aView->model()->index(aRow, 0)).center();
-}
-
 }
 
 void clickItem(QListView *aView, int aRow)
@@ -386,6 +395,13 @@ void tapButton(QWidget *aScreen, const char *aObjectName)
     QPushButton *button = child<QPushButton>(aScreen, aObjectName);
     QVERIFY2(button, aObjectName);
     tap(button);
+}
+
+void tapButtonAfterAPause(QWidget *aScreen, const char *aObjectName)
+{
+    // Any pause is longer than an interval of none.
+    DoubleClickInterval none(0);
+    tapButton(aScreen, aObjectName);
 }
 
 void tapItem(QListView *aView, int aRow)
@@ -545,6 +561,48 @@ QStringList view(QWidget &aWindow, const QList<QDate> &aDays, QList<bool> *aMark
     if (!script.finished())
         qWarning("%s", qPrintable(script.failure()));
     return shown;
+}
+
+namespace {
+
+// The screen that a window system gives a press at aAt: the modal screen on
+// top if it covers the point, else the top-level window there.
+QWidget *windowAt(QPoint aAt)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->frameGeometry().contains(aAt))
+        return modal;
+    return QApplication::topLevelAt(aAt);
+}
+
+void mouseButtonAt(QPoint aAt, QEvent::Type aType, int aTimestamp)
+{
+    QWidget *window = windowAt(aAt);
+    QVERIFY2(window && window->windowHandle(), "no window under the mouse");
+    const Qt::MouseButtons held = aType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window->windowHandle(), window->windowHandle()->mapFromGlobal(aAt), aAt, held, Qt::LeftButton,
+                        aType, Qt::NoModifier, aTimestamp);
+}
+
+}
+
+void tapAt(QPoint aAt)
+{
+    QWidget *window = windowAt(aAt);
+    QVERIFY2(window, "no window under the finger");
+    QTest::touchEvent(window, touchScreen()).press(0, window->mapFromGlobal(aAt), window);
+    // The press may have closed the window, or opened another on top.
+    window = windowAt(aAt);
+    QVERIFY2(window, "no window under the finger");
+    QTest::touchEvent(window, touchScreen()).release(0, window->mapFromGlobal(aAt), window);
+}
+
+void clickAt(QPoint aAt)
+{
+    // On the clock of Qt Test's own mouse events, 10 ms a click.
+    const int pressed = QTest::lastMouseTimestamp += 5;
+    mouseButtonAt(aAt, QEvent::MouseButtonPress, pressed);
+    mouseButtonAt(aAt, QEvent::MouseButtonRelease, QTest::lastMouseTimestamp += 5);
 }
 
 }

@@ -138,10 +138,20 @@ bool looksMarked(const QColor &aGround);
 // of its number as a person reads it, 0 if the number does not show.
 int dayInk(QCalendarWidget *aCalendar, QDate aDate);
 
+// Sets the toolkit's double-click interval for as long as the object lives.
+class DoubleClickInterval
+{
+public:
+    explicit DoubleClickInterval(int aMilliseconds);
+    ~DoubleClickInterval();
+};
+
 void clickButton(QWidget *aScreen, const char *aObjectName);
 // How many pixels of a widget differ from its top left one: whether it draws
 // anything, its text say.
 int inkedPixels(QWidget *aWidget);
+// Where a person aims at an item: its centre, in the view's viewport.
+QPoint itemCentre(QListView *aView, int aRow);
 void clickItem(QListView *aView, int aRow);
 void doubleClickItem(QListView *aView, int aRow);
 // A finger pressed at aFrom, moved to aTo and lifted, all within aWidget.
@@ -154,6 +164,9 @@ void drag(QWidget *aWidget, QPoint aFrom, QPoint aTo);
 void tap(QWidget *aWidget, QPoint aAt);
 void tap(QWidget *aWidget);
 void tapButton(QWidget *aScreen, const char *aObjectName);
+// A tap after a pause, so never the second tap of a double tap, whatever the
+// tap before it closed: a person going back two screens in one spot.
+void tapButtonAfterAPause(QWidget *aScreen, const char *aObjectName);
 void tapItem(QListView *aView, int aRow);
 // Two taps on an item, the second aSlip away from the first, as a gloved
 // finger's lands.
@@ -181,6 +194,14 @@ bool panelVisible(QWidget &aWindow);
 // Opens View, taps each day and collects what its details show ("" when
 // the tap opened nothing), and whether each day's cell is green.
 QStringList view(QWidget &aWindow, const QList<QDate> &aDays, QList<bool> *aMarked = nullptr);
+
+// A finger's tap, or a mouse's click, at a point on the screen, as a window
+// system sends it: its press and its release each go to the window under
+// the point at that moment. Clicks made this way follow one another within
+// the toolkit's double-click interval, as a quick person's do; whether two
+// make a double tap or click is the toolkit's to judge, as on a real screen.
+void tapAt(QPoint aAt);
+void clickAt(QPoint aAt);
 // A finger put down at aFrom, slid to aTo in a few moves and lifted.
 void fingerDrag(QWidget *aWidget, QPoint aFrom, QPoint aTo);
 

@@ -104,6 +104,8 @@ private slots:
     void fingerDoubleTapPicksType_data();
     void fingerDoubleTapPicksType();
     void fingerSingleTapOnlySelects();
+    void twoTapsPickOnlyNearAndSoon_data();
+    void twoTapsPickOnlyNearAndSoon();
     void refusesTheDayThatEndedWhileOpen();
 };
 
@@ -405,14 +407,6 @@ void TestCreationFlow::fingerDoubleTapPicksType()
 {
     QFETCH(int, row);
     QFETCH(QPoint, slip);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    // Qt 6.4 turns a second tap that lands elsewhere into a mouse move of
-    // the mouse, not of the touch screen, and measures it from the mouse's
-    // own press position, which no tap ever set: the double click is lost
-    // and the picker takes the second tap as a single one.
-    if (!slip.isNull())
-        QEXPECT_FAIL("", "Qt 6.4 loses a double tap whose taps land apart", Abort);
-#endif
     Chain chain;
     ModalScript script;
     script
@@ -463,6 +457,62 @@ void TestCreationFlow::fingerSingleTapOnlySelects()
     const int result = chain.picker->exec();
     VERIFY_SCRIPT(script);
     QCOMPARE(result, int(QDialog::Rejected));
+}
+
+void TestCreationFlow::twoTapsPickOnlyNearAndSoon_data()
+{
+    QTest::addColumn<bool>("byFinger");
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("secondRow");
+    QTest::addColumn<QPoint>("slip");
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<bool>("picks");
+    QTest::newRow("finger, one item, a few pixels apart") << true << 0 << 0 << QPoint(4, -3) << false << true;
+    QTest::newRow("finger, on two items") << true << 0 << 1 << QPoint() << false << false;
+    QTest::newRow("finger, one item, too late") << true << 0 << 0 << QPoint(2, 2) << true << false;
+    QTest::newRow("mouse, one item, a few pixels apart") << false << 1 << 1 << QPoint(-3, 2) << false << true;
+    QTest::newRow("mouse, on two items") << false << 1 << 0 << QPoint() << false << false;
+    QTest::newRow("mouse, one item, too late") << false << 1 << 1 << QPoint(2, 2) << true << false;
+    QTest::newRow("mouse, one item, too far apart") << false << 0 << 0 << QPoint(12, 0) << false << false;
+}
+
+// Two taps or clicks on one item, near enough and soon enough for the
+// toolkit's double click, pick it once, on every Qt; on two items, or too
+// far apart in time or space, they only select.
+void TestCreationFlow::twoTapsPickOnlyNearAndSoon()
+{
+    QFETCH(bool, byFinger);
+    QFETCH(int, firstRow);
+    QFETCH(int, secondRow);
+    QFETCH(QPoint, slip);
+    QFETCH(bool, late);
+    QFETCH(bool, picks);
+    // Any pause at all is too long for an interval of none.
+    std::unique_ptr<GuiTest::DoubleClickInterval> noInterval(late ? new GuiTest::DoubleClickInterval(0) : nullptr);
+    Chain chain;
+    int datePickers = 0;
+    ModalScript script;
+    script.when("AddDialog", [&](QWidget *picker) {
+        QListView *list = typeList(picker);
+        const QPoint first = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, firstRow));
+        const QPoint second = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, secondRow) + slip);
+        const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
+        press(first);
+        press(second);
+        QTRY_COMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{chain.type(secondRow)});
+        QCOMPARE(datePickers, picks ? 1 : 0);
+        QCOMPARE(chain.event.eventType(), picks ? chain.type(secondRow) : QModelIndex());
+        GuiTest::clickButton(picker, "backButton");
+    });
+    if (picks)
+        script.when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            ++datePickers;
+            GuiTest::clickButton(datePicker, "backButton");
+        });
+    const int result = chain.run(script);
+    VERIFY_SCRIPT(script);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(datePickers, picks ? 1 : 0);
 }
 
 // The test against today is made at the tap: a date picker left open over

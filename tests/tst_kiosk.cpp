@@ -252,7 +252,8 @@ void TestKiosk::walkEveryScreen(const std::function<void(QWidget *)> &aCheck)
                   aCheck(details);
                   GuiTest::tapButton(details, "backButton");
               })
-        .when("ViewDialog", [&](QWidget *calendar) { GuiTest::tapButton(calendar, "backButton"); });
+        // Back again, where the day's Back was.
+        .when("ViewDialog", [&](QWidget *calendar) { GuiTest::tapButtonAfterAPause(calendar, "backButton"); });
     view.start();
     GuiTest::tapButton(window.get(), "viewButton");
     VERIFY_SCRIPT(view);

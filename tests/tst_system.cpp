@@ -292,7 +292,9 @@ void TestSystem::fingerDrivesWholeSession()
                   details = child<QLabel>(dayDetails, "day")->text();
                   GuiTest::tapButton(dayDetails, "backButton");
               })
-        .when("ViewDialog", [](QWidget *calendarScreen) { GuiTest::tapButton(calendarScreen, "backButton"); });
+        // Back again, where the day's Back was.
+        .when("ViewDialog",
+              [](QWidget *calendarScreen) { GuiTest::tapButtonAfterAPause(calendarScreen, "backButton"); });
     viewing.start();
     GuiTest::tapButton(window.get(), "viewButton");
     QTRY_VERIFY(viewing.over());

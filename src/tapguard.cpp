@@ -1,0 +1,71 @@
+#include "tapguard.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QTouchEvent>
+
+TapGuard::TapGuard(QObject *parent) : QObject(parent)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    switch (aEvent->type()) {
+    case QEvent::Hide:
+        // Every screen but the main window is a dialog.
+        if (aWatched->isWidgetType() && qobject_cast<QDialog *>(aWatched))
+            screenClosed = true;
+        return false;
+    case QEvent::TouchBegin:
+        if (!aWatched->isWindowType() || !keeps(Press::of(static_cast<QTouchEvent *>(aEvent))))
+            return false;
+        // Taken, so that the toolkit makes no mouse press of it either.
+        aEvent->accept();
+        return true;
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (!aWatched->isWindowType() || kept != Kept::Finger)
+            return false;
+        if (aEvent->type() != QEvent::TouchUpdate)
+            kept = Kept::Nothing;
+        aEvent->accept();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        if (!aWatched->isWindowType())
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(aEvent);
+        // The mouse events that the toolkit makes of a touch go with it.
+        if (mouse->source() != Qt::MouseEventNotSynthesized)
+            return kept == Kept::Finger;
+        if (aEvent->type() == QEvent::MouseButtonPress)
+            return keeps(Press::of(mouse));
+        if (kept != Kept::MouseButton)
+            return false;
+        if (aEvent->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+            kept = Kept::Nothing;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TapGuard::keeps(const Press &aPress)
+{
+    const bool through = screenClosed && aPress.follows(lastPress);
+    lastPress = aPress;
+    if (!through) {
+        screenClosed = false;
+        kept = Kept::Nothing;
+        return false;
+    }
+    // The guard stays up: a third quick tap on the spot is kept back too.
+    kept = aPress.byFinger() ? Kept::Finger : Kept::MouseButton;
+    return true;
+}

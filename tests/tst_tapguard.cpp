@@ -1,0 +1,134 @@
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+#include "guitest.h"
+
+using GuiTest::child;
+using GuiTest::ModalScript;
+
+namespace {
+
+// A second tap lands a little beside the first.
+const QPoint Slip(2, 1);
+
+// What lies of one button over another, on the screen.
+QRect overlap(QPushButton *aTop, QPushButton *aBeneath)
+{
+    const auto onScreen = [](QWidget *aButton) { return QRect(aButton->mapToGlobal(QPoint()), aButton->size()); };
+    return onScreen(aTop).intersected(onScreen(aBeneath));
+}
+
+}
+
+class TestTapGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quickSecondTapReachesNothingBeneath_data();
+    void quickSecondTapReachesNothingBeneath();
+    void tapAfterAPauseReachesTheButtonBeneath();
+};
+
+void TestTapGuard::quickSecondTapReachesNothingBeneath_data()
+{
+    QTest::addColumn<bool>("byFinger");
+    QTest::addColumn<QByteArray>("screen");
+    QTest::newRow("finger, the type picker's Back onto Quit") << true << QByteArray("AddDialog");
+    QTest::newRow("mouse, the type picker's Back onto Quit") << false << QByteArray("AddDialog");
+    QTest::newRow("finger, View's Back onto Quit") << true << QByteArray("ViewDialog");
+    QTest::newRow("mouse, View's Back onto Quit") << false << QByteArray("ViewDialog");
+    QTest::newRow("finger, Accept onto Add") << true << QByteArray("CreateEventDialog");
+    QTest::newRow("mouse, Accept onto Add") << false << QByteArray("CreateEventDialog");
+}
+
+// The first tap of a double tap closes a screen; the second, on the spot,
+// presses nothing on the main window beneath: the program goes on, and no
+// new chain starts.
+void TestTapGuard::quickSecondTapReachesNothingBeneath()
+{
+    QFETCH(bool, byFinger);
+    QFETCH(QByteArray, screen);
+    const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
+    // However slow the machine, the taps come within the interval.
+    GuiTest::DoubleClickInterval generous(60000);
+    GuiTest::PinnedClock clock(QDateTime(QDate(2031, 5, 14), QTime(10, 30)));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *quit = child<QPushButton>(&window, "exitButton");
+    auto *add = child<QPushButton>(&window, "addButton");
+    QSignalSpy quitPressed(quit, &QPushButton::pressed);
+    QSignalSpy addPressed(add, &QPushButton::pressed);
+
+    QPoint spot;
+    // Where the screens open, the button that closes one lies over a button
+    // of the main window.
+    const auto firstTap = [&](QPushButton *aTop, QPushButton *aBeneath) {
+        const QRect both = overlap(aTop, aBeneath);
+        QVERIFY2(both.width() > Slip.x() && both.height() > Slip.y(), "the buttons do not overlap");
+        spot = both.center();
+        press(spot);
+    };
+    ModalScript script;
+    if (screen == "CreateEventDialog") {
+        script
+            .when("AddDialog",
+                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 0); })
+            .when("ChooseDatesDialog",
+                  [](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), QDate(2031, 5, 15)); })
+            .when("CreateEventDialog",
+                  [&](QWidget *editor) { firstTap(child<QPushButton>(editor, "acceptButton"), add); });
+    } else {
+        script.when(screen.constData(), [&](QWidget *top) { firstTap(child<QPushButton>(top, "backButton"), quit); });
+    }
+    script.start();
+    GuiTest::clickButton(&window, screen == "ViewDialog" ? "viewButton" : "addButton");
+    QTRY_VERIFY(script.over());
+    VERIFY_SCRIPT(script);
+    QVERIFY(!QApplication::activeModalWidget());
+    const int opened = addPressed.count();
+
+    press(spot + Slip);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(window.isVisible());
+    QCOMPARE(quitPressed.count(), 0);
+    QCOMPARE(addPressed.count(), opened);
+}
+
+// Beneath the spot lies the button: once the double-click interval is over,
+// a tap there presses it.
+void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *quit = child<QPushButton>(&window, "exitButton");
+    QSignalSpy quitClicked(quit, &QPushButton::clicked);
+    QPoint spot;
+    ModalScript script;
+    script.when("AddDialog", [&](QWidget *picker) {
+        spot = overlap(child<QPushButton>(picker, "backButton"), quit).center();
+        GuiTest::tapAt(spot);
+    });
+    script.start();
+    GuiTest::clickButton(&window, "addButton");
+    QTRY_VERIFY(script.over());
+    VERIFY_SCRIPT(script);
+    // Any pause at all is longer than an interval of none.
+    GuiTest::DoubleClickInterval none(0);
+    GuiTest::tapAt(spot + Slip);
+    QTRY_COMPARE(quitClicked.count(), 1);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestTapGuard)
+#include "tst_tapguard.moc"
