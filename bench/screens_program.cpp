@@ -8,6 +8,7 @@
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
+#include "iconcachestyle.h"
 #include "picture.h"
 #include "screenopening.h"
 #include "showinfodialog.h"
@@ -19,6 +20,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    IconCacheStyle::install();
     EventModel catalogue(nullptr);
     catalogue.addEvent(Picture::icon(":appdata/crane.jpg"), "Heavy lifting");
     catalogue.addEvent(Picture::icon(":appdata/pouring.jpg"), "Concrete pouring");

@@ -4,6 +4,7 @@
 
 #include "appidentity.h"
 #include "firstpaint.h"
+#include "iconcachestyle.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    IconCacheStyle::install();
     AppIdentity::apply();
     MainWindow window(nullptr);
     FirstPaint quit(&window, quitOncePainted(&window, argc, argv));

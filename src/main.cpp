@@ -1,5 +1,6 @@
 #include "appidentity.h"
 #include "commandline.h"
+#include "iconcachestyle.h"
 #include "kioskmode.h"
 #include "mainwindow.h"
 #include "schedulefile.h"
@@ -12,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    IconCacheStyle::install();
     AppIdentity::apply();
     const CommandLine options(QApplication::arguments());
     std::unique_ptr<KioskMode> kiosk;
