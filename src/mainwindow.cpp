@@ -29,6 +29,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainW
     connect(form->exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(form->addButton, &QPushButton::clicked, this, &MainWindow::addButtonClicked);
     connect(form->viewButton, &QPushButton::clicked, this, &MainWindow::viewButtonClicked);
+    // The buttons take focus from the keyboard alone, which marks it, and the
+    // window starts with its own: Space presses no button until Tab gives one
+    // focus, and then the one it presses shows.
+    form->centralWidget->setFocus();
 
     catalogue = new EventModel(nullptr);
     catalogue->addEvent(Picture::icon(":appdata/crane.jpg"), "Heavy lifting");

@@ -2,6 +2,8 @@
 #include "event.h"
 #include "eventmodel.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -92,6 +94,7 @@ private slots:
     void editHourMovesSliderAndDropsMinutes();
     void startAfterEndStoredAsIs();
     void backLeavesHoursUntouched();
+    void focusedButtonIsMarked();
 };
 
 void TestCreateEventDialog::formAsDesigned()
@@ -319,6 +322,28 @@ void TestCreateEventDialog::backLeavesHoursUntouched()
     QVERIFY(!open.editor->isVisible());
     QCOMPARE(open.event.startTime(), -7);
     QCOMPARE(open.event.endTime(), -8);
+}
+
+// Of Back and Accept, the one with focus, which Space would press, is
+// marked, and the other is not; Tab moves the mark with the focus.
+void TestCreateEventDialog::focusedButtonIsMarked()
+{
+    OpenEditor open;
+    open.editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(open.editor.get()));
+    auto *back = child<QPushButton>(open.editor.get(), "backButton");
+    auto *accept = child<QPushButton>(open.editor.get(), "acceptButton");
+    back->setFocus(Qt::TabFocusReason);
+    const QImage backMarked = back->grab().toImage();
+    const QImage acceptPlain = accept->grab().toImage();
+    QTest::keyClick(back, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), accept);
+    QVERIFY(back->grab().toImage() != backMarked);
+    QVERIFY(accept->grab().toImage() != acceptPlain);
+    QTest::keyClick(accept, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), back);
+    QCOMPARE(back->grab().toImage(), backMarked);
+    QCOMPARE(accept->grab().toImage(), acceptPlain);
 }
 
 QTEST_MAIN(TestCreateEventDialog)

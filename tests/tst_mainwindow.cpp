@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
@@ -34,6 +36,9 @@ private slots:
     void todayPanelStartsEmpty();
     void catalogueHoldsTwoTypes();
     void quitEndsEventLoopWithZero();
+    void keyboardFocusShowsOnTheButtons_data();
+    void keyboardFocusShowsOnTheButtons();
+    void noButtonHoldsFocusUnmarked();
 };
 
 void TestMainWindow::formSizeAndTitle()
@@ -205,6 +210,76 @@ void TestMainWindow::quitEndsEventLoopWithZero()
                        [&window] { QTest::mouseClick(child<QPushButton>(&window, "exitButton"), Qt::LeftButton); });
     QCOMPARE(GuiTest::execApplication(), 0);
     QVERIFY(!window.isVisible());
+}
+
+void TestMainWindow::keyboardFocusShowsOnTheButtons_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("arrows alone, which give no button focus") << QList<int>{Qt::Key_Right, Qt::Key_Right} << "";
+    QTest::newRow("Tab") << QList<int>{Qt::Key_Tab} << "addButton";
+    QTest::newRow("Tab, Tab") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << "viewButton";
+    QTest::newRow("Backtab") << QList<int>{Qt::Key_Backtab} << "exitButton";
+    QTest::newRow("Tab, then arrows right to Quit")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Right, Qt::Key_Right} << "exitButton";
+    QTest::newRow("Tab, then arrows right and back left")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Right, Qt::Key_Left} << "addButton";
+}
+
+// The button that keys give focus to, the one Space would press, looks
+// other than it does without focus; every other button looks as it did.
+// Focus starts on none of them.
+void TestMainWindow::keyboardFocusShowsOnTheButtons()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, focused);
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QStringList buttons{"addButton", "viewButton", "exitButton"};
+    QList<QImage> unfocused;
+    for (const QString &name : buttons)
+        unfocused << child<QPushButton>(&window, qPrintable(name))->grab().toImage();
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QVERIFY(QApplication::focusWidget());
+    const bool onAButton = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    QCOMPARE(onAButton ? QApplication::focusWidget()->objectName() : QString(), focused);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QImage shown = child<QPushButton>(&window, qPrintable(buttons.at(i)))->grab().toImage();
+        if (buttons.at(i) == focused)
+            QVERIFY2(shown != unfocused.at(i), "the focused button shows no mark");
+        else
+            QCOMPARE(shown, unfocused.at(i));
+    }
+}
+
+// No button has focus without showing it: none at start, and a tap or a
+// click on one gives it none, so Space there presses nothing.
+void TestMainWindow::noButtonHoldsFocusUnmarked()
+{
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto noButtonFocused = [] { return !qobject_cast<QPushButton *>(QApplication::focusWidget()); };
+    QVERIFY(noButtonFocused());
+
+    GuiTest::ModalScript script;
+    script.when("ViewDialog", [](QWidget *calendar) { GuiTest::clickButton(calendar, "backButton"); });
+    script.start();
+    GuiTest::clickButton(&window, "viewButton");
+    VERIFY_SCRIPT(script);
+    // As a window manager gives it back its focus.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(noButtonFocused());
+
+    QSignalSpy viewClicked(child<QPushButton>(&window, "viewButton"), &QPushButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(viewClicked.count(), 0);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // Arguments after "--" go to the QApplication, as a user's would go to the
