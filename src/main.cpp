@@ -4,6 +4,7 @@
 #include "kioskmode.h"
 #include "mainwindow.h"
 #include "schedulefile.h"
+#include "unixsignals.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     IconCacheStyle::install();
     AppIdentity::apply();
+    const UnixSignals termination(nullptr);
     const CommandLine options(QApplication::arguments());
     std::unique_ptr<KioskMode> kiosk;
     if (options.kiosk())
