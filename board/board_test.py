@@ -13,8 +13,10 @@ list's white ground, the calendar's selected day, the Accept picture's green
 tick. The screen dumps and the serial log stay in WORK_FOLDER on failure.
 """
 
+import base64
 import json
 import os
+import random
 import socket
 import struct
 import subprocess
@@ -141,23 +143,123 @@ def blobs(points, gap=6):
     return sorted(found, key=len, reverse=True)
 
 
+class Agent:
+    """QEMU's guest agent in the board, over its serial port's socket: runs
+    commands in the guest as root, for the test only."""
+
+    def __init__(self, path):
+        self.path = path
+        self.link = None
+        self.buffer = ""
+
+    def _send(self, name, arguments=None):
+        if self.link is None:
+            self.link = socket.socket(socket.AF_UNIX)
+            self.link.connect(self.path)
+        message = {"execute": name}
+        if arguments is not None:
+            message["arguments"] = arguments
+        self.link.sendall(json.dumps(message).encode() + b"\n")
+
+    def _reply(self, timeout):
+        """The next reply, or None when none comes within the time given."""
+        decoder = json.JSONDecoder()
+        deadline = time.monotonic() + timeout
+        while True:
+            text = self.buffer.lstrip()
+            if text:
+                try:
+                    reply, end = decoder.raw_decode(text)
+                    self.buffer = text[end:]
+                    return reply
+                except ValueError:
+                    pass
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            self.link.settimeout(left)
+            try:
+                data = self.link.recv(65536)
+            except socket.timeout:
+                return None
+            if not data:
+                raise RuntimeError("the guest agent's socket closed")
+            # A reply cut short by an agent that restarted leaves bytes that
+            # never parse; the synchronisation below starts afresh after it.
+            self.buffer += data.decode(errors="replace").replace("\xff", "")
+
+    def wait(self, timeout):
+        """Waits until the agent answers: it starts with the guest's udev."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            token = random.randrange(1, 2**31)
+            self.buffer = ""
+            try:
+                self._send("guest-sync", {"id": token})
+                while True:
+                    reply = self._reply(2)
+                    if reply is None:
+                        break
+                    if reply.get("return") == token:
+                        return
+            except OSError:
+                self.link = None
+                time.sleep(1)
+        raise AssertionError("the guest agent did not answer within %d s" % timeout)
+
+    def call(self, name, arguments=None, timeout=30):
+        self._send(name, arguments)
+        reply = self._reply(timeout)
+        if reply is None:
+            raise AssertionError("the guest agent did not answer %s within %d s" % (name, timeout))
+        if "error" in reply:
+            raise RuntimeError("%s: %s" % (name, reply["error"]))
+        return reply["return"]
+
+    def run(self, command, timeout=60):
+        """Runs a shell command in the guest: its exit code and output."""
+        pid = self.call("guest-exec", {"path": "/bin/sh", "arg": ["-c", command], "capture-output": True})["pid"]
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            status = self.call("guest-exec-status", {"pid": pid})
+            if status.get("exited"):
+                output = base64.b64decode(status.get("out-data", "")).decode(errors="replace")
+                errors = base64.b64decode(status.get("err-data", "")).decode(errors="replace")
+                return status.get("exitcode", -1), output + errors
+            time.sleep(0.1)
+        raise AssertionError("%r did not end in the guest within %d s" % (command, timeout))
+
+
 class Board:
-    def __init__(self, machine, image, work, name, kernel_options, screen=True):
+    """One boot of the image. The disk is a snapshot that the boot's writes
+    never reach, unless a disk file of its own is given: a copy of the
+    image's, which a power cut then leaves as it was at that moment."""
+
+    def __init__(self, machine, image, work, name, kernel_options, screen=True, disk=None):
         self.work = work
         self.name = name
         self.dumps = 0
         self.serial = os.path.join(work, name + "-serial.log")
         self.socket_path = os.path.join(work, name + "-qmp.sock")
-        for path in (self.serial, self.socket_path):
+        agent_path = os.path.join(work, name + "-agent.sock")
+        for path in (self.serial, self.socket_path, agent_path):
             if os.path.exists(path):
                 os.remove(path)
+        if disk is None:
+            drive = "if=none,format=raw,snapshot=on,id=disk,file=" + os.path.join(image, "rootfs.ext4")
+        else:
+            drive = "if=none,format=raw,id=disk,file=" + disk
         command = MACHINES[machine] + [
             "-smp", "2", "-m", "1024",
             "-kernel", os.path.join(image, "vmlinuz"),
             "-initrd", os.path.join(image, "initrd.img"),
             "-append", "root=/dev/vda rw console=ttyAMA0 " + kernel_options,
-            "-drive", "if=none,format=raw,snapshot=on,id=disk,file=" + os.path.join(image, "rootfs.ext4"),
+            "-drive", drive,
             "-device", "virtio-blk-pci,drive=disk",
+            # The guest agent's port, for the test's commands in the guest.
+            "-chardev", "socket,id=agent,server=on,wait=off,path=" + agent_path,
+            "-device", "virtio-serial-pci",
+            "-device", "virtserialport,chardev=agent,name=org.qemu.guest_agent.0",
             "-device", "virtio-tablet-pci",
             "-device", "virtio-keyboard-pci",
             "-rtc", "base=" + BOARD_MOMENT + ",clock=vm",
@@ -182,6 +284,7 @@ class Board:
         self.replies = self.qmp.makefile("rw")
         self._read()
         self.command("qmp_capabilities")
+        self.agent = Agent(agent_path)
 
     def _read(self):
         line = self.replies.readline()
@@ -247,7 +350,20 @@ class Board:
         with open(self.serial, errors="replace") as f:
             return f.read()
 
+    def guest(self, command, timeout=60):
+        """Runs a shell command in the guest, once its agent answers: the
+        command's exit code and output."""
+        self.agent.wait(300)
+        return self.agent.run(command, timeout)
+
+    def power_cut(self):
+        """Ends the emulator at once, as a power cut ends a board."""
+        self.process.kill()
+        self.process.wait(timeout=20)
+
     def stop(self):
+        if self.agent.link is not None:
+            self.agent.link.close()
         try:
             self.command("quit")
         except (RuntimeError, OSError):

@@ -32,7 +32,6 @@ install_packages debootstrap qemu-user-static e2fsprogs
     || as_root sh -c "cat /usr/lib/binfmt.d/qemu-$emulator.conf >/proc/sys/fs/binfmt_misc/register"
 
 cache=${SITESCHEDULER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sitescheduler}
-base=$cache/bookworm-$architecture-board.tar
 work=$(mktemp -d)
 root=$work/root
 mounted=()
@@ -56,28 +55,42 @@ mount_system() {
     done
 }
 
-mkdir -p "$cache" "$root"
-if [ ! -f "$base" ]; then
-    echo "Making the base system once, into $base"
+# The base system: Debian's minimal system with its kernel and initramfs.
+# The cache file's name carries a hash of this function, so that a changed
+# recipe makes a base of its own instead of taking an older one.
+make_base() {
     as_root debootstrap --arch="$architecture" --variant=minbase \
-        --include=systemd,systemd-sysv,udev,kmod,initramfs-tools \
+        --include=systemd,systemd-sysv,udev,kmod,initramfs-tools,e2fsprogs \
         bookworm "$root" >"$work/debootstrap.log" 2>&1 \
         || { tail -n 30 "$work/debootstrap.log"; exit 1; }
     mount_system
-    # The kernel comes after the initramfs's settings: just what finds the
-    # virtio disk and its file system, which is also quick to make under
-    # emulation.
+    # The root file system is checked at every boot by e2fsck in the
+    # initramfs, whose fsck hook takes the checker of the root named in
+    # /etc/fstab: so the table comes before the kernel and its initramfs.
+    as_root sh -c "echo '/dev/vda / ext4 defaults 0 1' >'$root/etc/fstab'"
+    as_root sh -c "echo siteboard >'$root/etc/hostname'"
+    # The initramfs holds just what finds the virtio disk and its file
+    # system, which is also quick to make under emulation.
     as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\n' >'$root/etc/initramfs-tools/conf.d/board'"
     as_root sh -c "printf 'virtio_pci\nvirtio_blk\next4\n' >>'$root/etc/initramfs-tools/modules'"
     as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
-    { inside apt-get update -q && inside apt-get install -y -q --no-install-recommends "$kernel"; } \
+    # For the board test only: QEMU's guest agent, through which the test
+    # runs commands in the guest. It starts only when the emulator gives the
+    # guest the agent's serial port, which the test's boots alone do.
+    { inside apt-get update -q && inside apt-get install -y -q --no-install-recommends "$kernel" qemu-guest-agent; } \
         >"$work/kernel.log" 2>&1 || { tail -n 30 "$work/kernel.log"; exit 1; }
     as_root rm -f "$root/etc/resolv.conf"
-    as_root sh -c "echo '/dev/vda / ext4 defaults 0 1' >'$root/etc/fstab'"
-    as_root sh -c "echo siteboard >'$root/etc/hostname'"
     inside apt-get clean
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do as_root umount -l "${mounted[i]}"; done
     mounted=()
+}
+recipe=$( (declare -f make_base mount_system inside; echo "$architecture $kernel") | sha256sum | cut -c1-12)
+base=$cache/bookworm-$architecture-board-$recipe.tar
+
+mkdir -p "$cache" "$root"
+if [ ! -f "$base" ]; then
+    echo "Making the base system once, into $base"
+    make_base
     as_root tar -C "$root" -cf "$base.part" .
     as_root mv "$base.part" "$base"
     as_root rm -rf "$root"

@@ -1,10 +1,11 @@
 # Shared by the scripts in this folder: source it, do not run it.
 
 # What every build needs besides Qt, then the lists with Qt 6 and with Qt 5.15.
-# A minimal Debian has none of them; CPack's Debian packages need file. Qt's
+# A minimal Debian has none of them; CPack's Debian packages need file, and
+# the package test reads the kiosk unit with systemd's own tools. Qt's
 # SQLite driver is a plug-in of its own package, which the kept schedule and
 # its tests load at run time.
-TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core)
+TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd)
 BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite)
 QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite)
 

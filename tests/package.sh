@@ -38,6 +38,7 @@ desktop-file-validate "$entry" || fail "desktop entry does not validate"
 grep -qx 'Name=Site Scheduler' "$entry" || fail "desktop entry lacks the program's name"
 grep -qx 'Exec=sitescheduler' "$entry" || fail "desktop entry does not start sitescheduler"
 grep -qx 'Icon=sitescheduler' "$entry" || fail "desktop entry names another icon"
+grep -qx 'Terminal=false' "$entry" || fail "desktop entry does not say the program needs no terminal"
 # A PNG's signature, then its header's width and height, 64 each.
 icon=$root/usr/share/icons/hicolor/64x64/apps/sitescheduler.png
 [ "$(od -An -tx1 -N24 "$icon" 2>/dev/null | tr -d ' \n')" = 89504e470d0a1a0a0000000d494844520000004000000040 ] \
@@ -45,22 +46,83 @@ icon=$root/usr/share/icons/hicolor/64x64/apps/sitescheduler.png
 [ -x "$root/usr/bin/sitescheduler" ] || fail "no program in usr/bin"
 
 # The kiosk start: a unit that runs the program as its own user, restarts it
-# after a crash only, and that the package leaves disabled; the user made by
-# the package's postinst from its sysusers entry.
+# after a crash, and that the package leaves disabled; the user made by the
+# package's postinst from its sysusers entry.
 unit=$root/usr/lib/systemd/system/sitescheduler-kiosk.service
+sysusers=$root/usr/lib/sysusers.d/sitescheduler.conf
 [ -f "$unit" ] || fail "no kiosk unit"
+# A setting's values, all of its lines' together.
+setting() {
+    sed -n "s/^$1=//p" "$unit" | tr '\n' ' '
+}
 for line in 'User=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFORM=linuxfb' \
-    'StartLimitBurst=3' 'WantedBy=multi-user.target'; do
+    'StartLimitBurst=5' 'WantedBy=multi-user.target'; do
     grep -qx "$line" "$unit" || fail "kiosk unit lacks $line"
 done
 grep -q '^ExecStart=.*exec sitescheduler .*-qwindowgeometry' "$unit" || fail "the kiosk does not start the program full-screen"
+grep -q '^ExecStart=.*exec sitescheduler --kiosk --schedule /var/lib/sitescheduler/schedule.db ' "$unit" \
+    || fail "the kiosk does not keep its schedule in its state folder, in kiosk mode"
+grep -Eqx 'StateDirectory=sitescheduler( .*)?' "$unit" || fail "the kiosk has no state folder of its own"
+grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$sysusers" || fail "no sysusers entry for the kiosk's user"
+
+# Every group that the unit or the sysusers file names is made by the
+# sysusers file or is on Debian's base system (base-passwd's groups and
+# systemd's own); the kiosk is in none beyond the screen's and the input
+# devices'.
+made=" $(awk '$1 == "u" || $1 == "g" { print $2 }' "$sysusers" | tr '\n' ' ')"
+base=" $(cut -d: -f1 /usr/share/base-passwd/group.master | tr '\n' ' ') $(awk '$1 == "g" { print $2 }' /usr/lib/sysusers.d/basic.conf | tr '\n' ' ') "
+for group in $(setting Group) $(setting SupplementaryGroups) $(awk '$1 == "m" { print $3 }' "$sysusers"); do
+    [[ "$made$base" == *" $group "* ]] || fail "the kiosk names a group that nothing makes: $group"
+    [[ " video input sitescheduler " == *" $group "* ]] || fail "the kiosk's user is given a group it does not need: $group"
+done
+
+# The first console: the kiosk takes it from the getty, and gives it back
+# with the login prompt after a stop or Quit (success), or when systemd gives
+# up on it (OnFailure), but not after a crash that is started again.
+[[ " $(setting Conflicts) " == *" getty@tty1.service "* ]] || fail "the kiosk does not take the first console from its getty"
+[[ " $(setting OnFailure) " == *" getty@tty1.service "* ]] || fail "a kiosk that is given up does not bring the login prompt back"
+stop_post=$(setting ExecStopPost | sed 's/^[-+@!:]*//')
+[ -n "$stop_post" ] || fail "nothing brings the login prompt back after the kiosk ends"
+mkdir "$scratch/bin"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/systemctl.log" >"$scratch/bin/systemctl"
+chmod +x "$scratch/bin/systemctl"
+for result in success exit-code signal core-dump timeout; do
+    rm -f "$scratch/systemctl.log"
+    (
+        eval "set -- $stop_post"
+        env PATH="$scratch/bin:$PATH" SERVICE_RESULT=$result "$@"
+    ) || true
+    started=$(grep -c 'start getty@tty1.service' "$scratch/systemctl.log" 2>/dev/null || true)
+    if [ "$result" = success ]; then
+        [ "$started" = 1 ] || fail "no login prompt after the kiosk ends with $result"
+    else
+        [ "${started:-0}" = 0 ] || fail "the login prompt is started after a crash ($result), over a kiosk that restarts"
+    fi
+done
+
+# The program starts once the screen is there: the package's udev rule gives
+# the framebuffer a device unit, which the kiosk waits for.
+grep -Eqs '^SUBSYSTEM=="graphics", KERNEL=="fb0",.*TAG\+="systemd"' "$root"/usr/lib/udev/rules.d/*sitescheduler*.rules \
+    || fail "no udev rule gives the framebuffer a systemd device unit"
+[[ " $(setting After) " == *" dev-fb0.device "* && " $(setting Wants) $(setting Requires) " == *" dev-fb0.device "* ]] \
+    || fail "the kiosk does not wait for the screen"
+
+# Locked down: systemd's own reckoning of what the service is exposed to.
+security=$(systemd-analyze security --offline=true "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+[ -n "$security" ] || fail "systemd-analyze gave no security score: $(systemd-analyze security --offline=true "$unit" 2>&1 | tail -n 3)"
+awk -v score="$security" 'BEGIN { exit !(score <= 1.0) }' || fail "the kiosk's exposure is $security, above 1.0"
+
+# Nothing is enabled or started by installing the package.
 [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables the kiosk itself"
-grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$root/usr/lib/sysusers.d/sitescheduler.conf" \
-    || fail "no sysusers entry for the kiosk's user"
 control=$scratch/control
 dpkg-deb -e "$package" "$control"
 [ -x "$control/postinst" ] && grep -q 'systemd-sysusers sitescheduler.conf' "$control/postinst" \
     || fail "the postinst does not make the kiosk's user"
+for script in "$control"/preinst "$control"/postinst "$control"/prerm "$control"/postrm; do
+    [ -f "$script" ] || continue
+    ! grep -v '^[[:space:]]*#' "$script" | grep -Eq 'systemctl[^|;&]* (enable|start|restart|reload-or-restart|try-restart|reenable|unmask)( |$)|deb-systemd-helper[^|;&]* (enable|unmask)|deb-systemd-invoke|invoke-rc\.d|update-rc\.d' \
+        || fail "$(basename "$script") enables or starts something at install"
+done
 
 # The program quits by itself once its main window is painted; under an
 # emulator the probe is handed to the target's loader through qemu.
