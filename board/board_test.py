@@ -2,15 +2,24 @@
 """Boots the board image under qemu's -M virt board and uses the scheduler on
 the emulated screen as a person would: taps sent as the tablet's absolute
 positions and button presses over QMP, and what the screen shows read from
-QMP screen dumps. Then boots the same image with the kiosk start masked, to
-the serial console's login prompt, and reports both times from power-on, the
-program's resident memory on the board and the image's size.
+QMP screen dumps. Commands in the guest (a crash, the service's state, the
+console's text) go through QEMU's guest agent. Then boots the same image with
+the kiosk start masked, to the serial console's login prompt, in turn with
+more kiosk boots, and reports the medians of both times from power-on.
+
+The kiosk boot makes an event by taps, reads the service's exposure and the
+program's privileges, crashes the program and times its return, crashes it
+in a loop until the kiosk gives up, and switches the kiosk off; both endings
+must show the first console's login prompt. A power cut is followed by a
+boot that must check and mend the root file system, and a board without a
+screen must give up with the toolkit's reason. On armhf, slower, the crash
+loop and the power cut are left out.
 
     board_test.py arm64|armhf IMAGE_FOLDER WORK_FOLDER [SCREENSHOT.png]
 
 Taps are placed from what the screen shows: the picture buttons' tiles, the
 list's white ground, the calendar's selected day, the Accept picture's green
-tick. The screen dumps and the serial log stay in WORK_FOLDER on failure.
+tick. The screen dumps and the serial logs stay in WORK_FOLDER on failure.
 """
 
 import base64
@@ -18,6 +27,7 @@ import json
 import os
 import random
 import socket
+import statistics
 import struct
 import subprocess
 import sys
@@ -397,92 +407,329 @@ def today_rows(shown):
     return len(shown.points(lambda c: sum(c) < 300, (0, 118, 400, 170), 1))
 
 
+# What the kiosk's service may be given, as systemd-analyze reckons its
+# exposure (0 none, 10 all), and the groups its program may run in.
+SECURITY_TARGET = 1.0
+KIOSK_GROUPS = {"sitescheduler", "video", "input"}
+# A crash's restart, from the kill to the painted main window.
+RESTART_TARGET = 3.0
+# Boots of each kind for the boot figures: their medians are compared.
+BOOTS = 3
+# The crashes in a row that end the kiosk for good.
+CRASH_LOOP = 5
+
+
+def kiosk_alone(shown):
+    """The main window, with no other screen over it."""
+    return main_window(shown) and white_ground(shown) is None
+
+
+def first_seen(board, test, timeout):
+    """The board's seconds at the first screen dump that passes the test:
+    no wait for the screen to settle, so that a time is not overstated."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        moment = board.seconds()
+        if test(board.screen()):
+            return moment
+        time.sleep(0.1)
+    raise AssertionError("the screen did not show what was awaited within %d s (last dump %s-%03d.ppm)"
+                         % (timeout, board.name, board.dumps))
+
+
+def guest_ok(board, command, timeout=60):
+    code, output = board.guest(command, timeout)
+    if code != 0:
+        raise AssertionError("in the guest, %r failed (%d): %s" % (command, code, output.strip()))
+    return output
+
+
+def kiosk_property(board, name):
+    return guest_ok(board, "systemctl show -p %s --value sitescheduler-kiosk.service" % name).strip()
+
+
+def kiosk_pid(board):
+    code, output = board.guest("pidof -s sitescheduler")
+    return int(output) if code == 0 and output.strip() else None
+
+
+def login_prompt(board, shown):
+    """Whether the first console shows its login prompt: the console's text
+    ends in "login: " at its cursor, and the screen dump shows the text
+    console (mostly black) with text drawn on the cursor's line."""
+    header = guest_ok(board, "head -c 4 /dev/vcsa1 | od -An -tu1").split()
+    lines, columns, x, y = (int(v) for v in header)
+    text = guest_ok(board, "cat /dev/vcs1")
+    row = text[y * columns : y * columns + columns] if len(text) >= (y + 1) * columns else ""
+    if not row[:x].rstrip().endswith("login:"):
+        return False
+    if shown.share(lambda c: max(c) < 40) < 0.8:
+        return False
+    cell_width, cell_height = shown.width // columns, shown.height // lines
+    box = (0, y * cell_height, max(x - 1, 1) * cell_width, (y + 1) * cell_height)
+    return len(shown.points(lambda c: min(c) > 120, box, 1)) > 20 * len("login:")
+
+
+def wait_for_login_prompt(board, what, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if login_prompt(board, board.screen()):
+            return
+        time.sleep(0.5)
+    raise AssertionError("%s: the first console shows no login prompt within %d s (last dump %s-%03d.ppm; %s)"
+                         % (what, timeout, board.name, board.dumps,
+                            board.guest("systemctl status --no-pager sitescheduler-kiosk getty@tty1 | tail -n 20")[1]))
+
+
+def make_event_by_taps(board, main, screenshot):
+    """Add, a double tap on the first type, today, Accept: a new row under
+    Today."""
+    rows_before = today_rows(main)
+
+    # Add: the leftmost of the three tiles along the top.
+    tiles = sorted(tile_centres(main, (0, 0, main.width, 150)))
+    assert len(tiles) == 3, "expected Add, View and Quit along the top, found %d tiles" % len(tiles)
+    board.tap(main, *tiles[0])
+    picker = board.wait_for("the event-type picker", lambda s: white_ground(s) is not None, 60)
+
+    # A double tap on the first type: the top left of the list's white ground.
+    white = white_ground(picker)
+    left = min(p[0] for p in white)
+    top = min(p[1] for p in white)
+    board.double_tap(picker, left + 40, top + 30)
+    dates = board.wait_for("the date picker",
+                           lambda s: len(s.points(lambda c: near(c, SELECTION, 10), step=4)) > 400, 60)
+
+    # Today is the calendar's selected day: the blue cell under its blue
+    # navigation bar.
+    blue = blobs(dates.points(lambda c: near(c, SELECTION, 10), step=2))
+    bar = blue[0]
+    bar_bottom = max(p[1] for p in bar)
+    cells = [g for g in blue[1:] if min(p[1] for p in g) > bar_bottom + 20]
+    assert cells, "the date picker shows no selected day"
+    board.tap(dates, *centre(cells[0]))
+    editor = board.wait_for("the time editor",
+                            lambda s: len(s.points(is_tick, step=2)) > 40
+                            and len(s.points(lambda c: near(c, SELECTION, 10), step=4)) < 400, 60)
+
+    # Accept: its green tick.
+    board.tap(editor, *centre(editor.points(is_tick, step=2)))
+    after = board.wait_for("a new row under Today",
+                           lambda s: main_window(s) and not s.points(is_tick, step=2)
+                           and today_rows(s) > rows_before + 50,
+                           60)
+    if screenshot:
+        after.save_png(screenshot)
+    return after
+
+
+def check_lockdown(board, report):
+    """The installed unit's exposure, and what the running program holds:
+    no privileges to gain, no capabilities, only the groups it needs."""
+    output = guest_ok(board, "systemd-analyze security sitescheduler-kiosk.service | tail -n 1")
+    score = float(output.split("sitescheduler-kiosk.service:", 1)[1].split()[0])
+    report["security"] = score
+    if score > SECURITY_TARGET:
+        raise AssertionError("systemd-analyze security gives the kiosk %.1f, above %.1f" % (score, SECURITY_TARGET))
+    pid = kiosk_pid(board)
+    status = dict(line.split(":", 1) for line in guest_ok(board, "cat /proc/%d/status" % pid).splitlines() if ":" in line)
+    fields = {name: status.get(name, "").strip() for name in ("NoNewPrivs", "CapEff", "CapBnd", "CapPrm", "Groups")}
+    groups = set(guest_ok(board, "for g in %s; do getent group $g | cut -d: -f1; done" % fields["Groups"]).split())
+    report["privileges"] = "NoNewPrivs %s, CapEff %s, CapBnd %s, groups %s" % (
+        fields["NoNewPrivs"], fields["CapEff"], fields["CapBnd"], " ".join(sorted(groups)))
+    if fields["NoNewPrivs"] != "1":
+        raise AssertionError("the kiosk's program may gain privileges: NoNewPrivs %s" % fields["NoNewPrivs"])
+    for name in ("CapEff", "CapBnd", "CapPrm"):
+        if int(fields[name] or "1", 16) != 0:
+            raise AssertionError("the kiosk's program holds capabilities: %s %s" % (name, fields[name]))
+    if not groups <= KIOSK_GROUPS or not {"video", "input"} <= groups:
+        raise AssertionError("the kiosk's program runs in the groups %s" % " ".join(sorted(groups)))
+
+
+def check_crash_restart(board, report):
+    """A SIGSEGV while a screen is open over the main window: the main
+    window is back alone, painted by a new program, within the target; the
+    crash left a core file in the kiosk's crash folder."""
+    main = board.wait_for("the main window", kiosk_alone, 60)
+    tiles = sorted(tile_centres(main, (0, 0, main.width, 150)))
+    board.tap(main, *tiles[0])
+    board.wait_for("the event-type picker", lambda s: white_ground(s) is not None, 60)
+    before = kiosk_pid(board)
+    killed = board.seconds()
+    guest_ok(board, "kill -SEGV %d" % before)
+    back = first_seen(board, kiosk_alone, 60)
+    report["restart"] = back - killed
+    after = kiosk_pid(board)
+    if after is None or after == before:
+        raise AssertionError("no new program after the crash")
+    core = guest_ok(board, "stat -c %s /var/lib/sitescheduler/crash/core 2>/dev/null || echo 0").strip()
+    report["core"] = int(core)
+    if report["core"] == 0:
+        raise AssertionError("the crash left no core file in /var/lib/sitescheduler/crash")
+    if report["restart"] > RESTART_TARGET:
+        raise AssertionError("the main window was back %.1f s after the crash, above %.1f s"
+                             % (report["restart"], RESTART_TARGET))
+
+
+def check_crash_loop(board, report):
+    """Quick crashes in a row, each as soon as the new program runs: the
+    kiosk gives up after the last, the journal says why, and the first
+    console shows its login prompt."""
+    # The count starts afresh with a start, as at boot: earlier crashes of
+    # this boot are not the loop's. The restart's stop must not bring the
+    # login prompt over the program started again.
+    guest_ok(board, "systemctl reset-failed sitescheduler-kiosk.service; systemctl restart sitescheduler-kiosk.service")
+    previous = None
+    for crash in range(CRASH_LOOP):
+        deadline = time.monotonic() + 60
+        pid = kiosk_pid(board)
+        while (pid is None or pid == previous) and time.monotonic() < deadline:
+            time.sleep(0.2)
+            pid = kiosk_pid(board)
+        if pid is None or pid == previous:
+            raise AssertionError("the kiosk was not started again after crash %d of %d" % (crash, CRASH_LOOP))
+        guest_ok(board, "kill -SEGV %d" % pid)
+        previous = pid
+    deadline = time.monotonic() + 60
+    while kiosk_property(board, "ActiveState") != "failed" and time.monotonic() < deadline:
+        time.sleep(0.5)
+    state = "%s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"))
+    if state != "failed start-limit-hit":
+        raise AssertionError("after %d crashes the kiosk is %s, not failed start-limit-hit" % (CRASH_LOOP, state))
+    journal = guest_ok(board, "journalctl -b -u sitescheduler-kiosk.service -o cat --no-pager")
+    for reason in ("status=11/SEGV", "Start request repeated too quickly"):
+        if reason not in journal:
+            raise AssertionError("the journal does not say %r after the crash loop" % reason)
+    wait_for_login_prompt(board, "after %d crashes" % CRASH_LOOP)
+
+
+def check_switch_off(board, report):
+    """The kiosk started again, then switched off as the README says: the
+    program ends with success on SIGTERM, and the login prompt comes back."""
+    guest_ok(board, "systemctl reset-failed sitescheduler-kiosk.service; systemctl start sitescheduler-kiosk.service")
+    board.wait_for("the main window, started again", kiosk_alone, 120)
+    guest_ok(board, "systemctl disable --now sitescheduler-kiosk.service")
+    ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
+                           kiosk_property(board, "ExecMainStatus"))
+    if ending != "inactive success 0":
+        raise AssertionError("switched off, the kiosk ended %s, not inactive success 0" % ending)
+    wait_for_login_prompt(board, "switched off")
+
+
+def boot_to_window(machine, image, work, name):
+    board = Board(machine, image, work, name, "")
+    try:
+        return first_seen(board, kiosk_alone, 600)
+    finally:
+        board.stop()
+
+
+def boot_to_login(board):
+    deadline = time.monotonic() + 600
+    while time.monotonic() < deadline and "login:" not in board.serial_text():
+        time.sleep(0.1)
+    if "login:" not in board.serial_text():
+        raise AssertionError("the image without the kiosk start showed no login prompt")
+    return board.seconds()
+
+
+def root_checks(board):
+    """What the initramfs's e2fsck said of the root file system, from the
+    serial log: its lines naming the file system's label, "board"."""
+    return [line.strip() for line in board.serial_text().splitlines() if line.strip().startswith("board: ")
+            and ("clean" in line or "recovering" in line or "journal" in line)]
+
+
+def check_power_cut(machine, image, work, disk, report):
+    """The boot after a power cut checks the root file system and replays
+    its journal in the initramfs, before it is mounted."""
+    board = Board(machine, image, work, "after-cut", "systemd.mask=sitescheduler-kiosk.service", disk=disk)
+    try:
+        boot_to_login(board)
+        checks = root_checks(board)
+    finally:
+        board.stop()
+    report["fsck"] = "; ".join(checks)
+    if not any("recovering journal" in line for line in checks) or not any(" clean, " in line for line in checks):
+        raise AssertionError("after a power cut the boot did not check the root file system: %s" % (checks or "no fsck"))
+
+
+def check_no_screen(machine, image, work, report):
+    """A board with no screen at all: after systemd's wait for the screen
+    the program is tried, gives up after the crash loop's starts with the
+    toolkit's reason in the journal, and the first console's getty runs."""
+    blind = Board(machine, image, work, "noscreen", "systemd.default_device_timeout_sec=10", screen=False)
+    try:
+        deadline = time.monotonic() + 600
+        while kiosk_property(blind, "ActiveState") != "failed" and time.monotonic() < deadline:
+            time.sleep(1)
+        ending = "ActiveState=%s Result=%s NRestarts=%s" % (
+            kiosk_property(blind, "ActiveState"), kiosk_property(blind, "Result"), kiosk_property(blind, "NRestarts"))
+        if ending != "ActiveState=failed Result=start-limit-hit NRestarts=%d" % CRASH_LOOP:
+            raise AssertionError("the kiosk start on a board without a screen ended with %s" % ending)
+        journal = guest_ok(blind, "journalctl -b -u sitescheduler-kiosk.service -o cat --no-pager").splitlines()
+        reasons = [line for line in journal if line.startswith("linuxfb: ") or "no screens available" in line]
+        if not reasons:
+            raise AssertionError("the journal has no reason from the toolkit: %s" % journal[-25:])
+        getty = guest_ok(blind, "systemctl is-active getty@tty1.service || true").strip()
+        if getty != "active":
+            raise AssertionError("on a board without a screen the first console's getty is %s" % getty)
+        report["blind"] = ending
+        report["reason"] = reasons[-1]
+    finally:
+        blind.stop()
+
+
 def run(machine, image, work, screenshot):
-    report = {}
+    report = {"windows": [], "logins": []}
+    full = machine == "arm64"
+    # The boot figures: kiosk boots and plain boots taken in turn, so that a
+    # slower stretch of the machine weighs on both kinds alike. The first
+    # kiosk boot is also the one that is used.
     board = Board(machine, image, work, "kiosk", "sitescheduler.report")
     try:
-        main = board.wait_for("the main window", main_window, 600)
-        report["window"] = board.seconds()
-        rows_before = today_rows(main)
-
-        # Add: the leftmost of the three tiles along the top.
-        tiles = sorted(tile_centres(main, (0, 0, main.width, 150)))
-        assert len(tiles) == 3, "expected Add, View and Quit along the top, found %d tiles" % len(tiles)
-        board.tap(main, *tiles[0])
-        picker = board.wait_for("the event-type picker", lambda s: white_ground(s) is not None, 60)
-
-        # A double tap on the first type: the top left of the list's white ground.
-        white = white_ground(picker)
-        left = min(p[0] for p in white)
-        top = min(p[1] for p in white)
-        board.double_tap(picker, left + 40, top + 30)
-        dates = board.wait_for("the date picker",
-                               lambda s: len(s.points(lambda c: near(c, SELECTION, 10), step=4)) > 400, 60)
-
-        # Today is the calendar's selected day: the blue cell under its blue
-        # navigation bar.
-        blue = blobs(dates.points(lambda c: near(c, SELECTION, 10), step=2))
-        bar = blue[0]
-        bar_bottom = max(p[1] for p in bar)
-        cells = [g for g in blue[1:] if min(p[1] for p in g) > bar_bottom + 20]
-        assert cells, "the date picker shows no selected day"
-        board.tap(dates, *centre(cells[0]))
-        editor = board.wait_for("the time editor",
-                                lambda s: len(s.points(is_tick, step=2)) > 40
-                                and len(s.points(lambda c: near(c, SELECTION, 10), step=4)) < 400, 60)
-
-        # Accept: its green tick.
-        board.tap(editor, *centre(editor.points(is_tick, step=2)))
-        after = board.wait_for("a new row under Today",
-                               lambda s: main_window(s) and not s.points(is_tick, step=2)
-                               and today_rows(s) > rows_before + 50,
-                               60)
-        if screenshot:
-            after.save_png(screenshot)
-
+        report["windows"].append(first_seen(board, kiosk_alone, 600))
+        main = board.wait_for("the main window", kiosk_alone, 60)
+        make_event_by_taps(board, main, screenshot)
+        # The figures of the program that made the event, before any crash.
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline and "board: Startup" not in board.serial_text():
             time.sleep(1)
         time.sleep(3)
         for line in board.serial_text().splitlines():
-            if "board: " in line:
+            if "board: " in line and line.split("board: ", 1)[1].startswith(("VmRSS", "Startup", "blame")):
                 report.setdefault("lines", []).append(line.split("board: ", 1)[1])
+        check_lockdown(board, report)
+        check_crash_restart(board, report)
+        if full:
+            check_crash_loop(board, report)
+        check_switch_off(board, report)
     finally:
         board.stop()
 
-    # A board with no screen at all: the kiosk start tries three times, then
-    # stays failed, and the journal has the toolkit's reason.
-    blind = Board(machine, image, work, "noscreen", "sitescheduler.report", screen=False)
-    try:
-        deadline = time.monotonic() + 600
-        while time.monotonic() < deadline and "board: kiosk " not in blind.serial_text():
-            time.sleep(1)
-        text = blind.serial_text()
-        if "board: kiosk " not in text:
-            raise AssertionError("the kiosk start on a board without a screen did not end")
-        ending = text.split("board: kiosk ", 1)[1].splitlines()[0]
-        # Three tries: systemd counts the fourth, refused, as a restart too.
-        if "ActiveState=failed" not in ending or "NRestarts=3" not in ending:
-            raise AssertionError("the kiosk start on a board without a screen ended with %s" % ending)
-        journal = [line.split("board: journal ", 1)[1] for line in text.splitlines() if "board: journal " in line]
-        reasons = [line for line in journal if line.startswith("linuxfb: ") or "no screens available" in line]
-        if not reasons:
-            raise AssertionError("the journal has no reason from the toolkit: %s" % journal)
-        report["blind"] = ending.strip()
-        report["reason"] = reasons[-1]
-    finally:
-        blind.stop()
-
-    plain = Board(machine, image, work, "plain", "systemd.mask=sitescheduler-kiosk.service")
-    try:
-        deadline = time.monotonic() + 600
-        while time.monotonic() < deadline and "login:" not in plain.serial_text():
-            time.sleep(0.2)
-        if "login:" not in plain.serial_text():
-            raise AssertionError("the image without the kiosk start showed no login prompt")
-        report["login"] = plain.seconds()
-    finally:
-        plain.stop()
+    # The last plain boot runs on a disk of its own and ends in a power cut;
+    # the boot after it has to find and mend the file system.
+    disk = os.path.join(work, "power-cut.ext4")
+    for boot in range(BOOTS):
+        cut = full and boot == BOOTS - 1
+        if cut:
+            subprocess.run(["cp", "--sparse=always", os.path.join(image, "rootfs.ext4"), disk], check=True)
+        plain = Board(machine, image, work, "plain%d" % boot, "systemd.mask=sitescheduler-kiosk.service",
+                      disk=disk if cut else None)
+        try:
+            report["logins"].append(boot_to_login(plain))
+            if cut:
+                report["checked"] = "; ".join(root_checks(plain))
+                guest_ok(plain, "touch /var/tmp/written-before-the-cut")
+                plain.power_cut()
+        finally:
+            plain.stop()
+        if boot < BOOTS - 1:
+            report["windows"].append(boot_to_window(machine, image, work, "kiosk%d" % (boot + 1)))
+    if full:
+        check_power_cut(machine, image, work, disk, report)
+        os.remove(disk)
+    check_no_screen(machine, image, work, report)
     return report
 
 
@@ -497,8 +744,18 @@ def main():
         return 1
     size = sum(os.path.getsize(os.path.join(image, f)) for f in os.listdir(image))
     used = int(subprocess.run(["du", "-sk", image], capture_output=True, text=True).stdout.split()[0])
-    print("board: power-on to the painted main window %.1f s, to the login prompt without the kiosk %.1f s:"
-          " ratio %.2f (target 1.10)" % (report["window"], report["login"], report["window"] / report["login"]))
+    window, login = statistics.median(report["windows"]), statistics.median(report["logins"])
+    print("board: power-on to the painted main window, median of %d boots, %.1f s (%s); to the login prompt"
+          " without the kiosk, median of %d boots, %.1f s (%s): ratio %.2f (target 1.00)"
+          % (len(report["windows"]), window, " ".join("%.1f" % t for t in report["windows"]),
+             len(report["logins"]), login, " ".join("%.1f" % t for t in report["logins"]), window / login))
+    print("board: crash (SIGSEGV) to the painted main window %.1f s (target %.1f), core file %d bytes"
+          % (report["restart"], RESTART_TARGET, report["core"]))
+    print("board: systemd-analyze security %.1f (target %.1f); the program: %s"
+          % (report["security"], SECURITY_TARGET, report["privileges"]))
+    if "fsck" in report:
+        print("board: the root file system checked at boot: %s; after a power cut: %s"
+              % (report["checked"], report["fsck"]))
     for line in report.get("lines", []):
         print("board: " + line)
     print("board: without a screen the kiosk start ended with %s; the journal says: %s"

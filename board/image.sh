@@ -70,8 +70,9 @@ make_base() {
     as_root sh -c "echo '/dev/vda / ext4 defaults 0 1' >'$root/etc/fstab'"
     as_root sh -c "echo siteboard >'$root/etc/hostname'"
     # The initramfs holds just what finds the virtio disk and its file
-    # system, which is also quick to make under emulation.
-    as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\n' >'$root/etc/initramfs-tools/conf.d/board'"
+    # system, which is also quick to make under emulation. The root's type
+    # is named, since the disk it will be read from is not here to look at.
+    as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\nFSTYPE=ext4\n' >'$root/etc/initramfs-tools/conf.d/board'"
     as_root sh -c "printf 'virtio_pci\nvirtio_blk\next4\n' >>'$root/etc/initramfs-tools/modules'"
     as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
     # For the board test only: QEMU's guest agent, through which the test
