@@ -566,9 +566,10 @@ def check_crash_restart(board, report):
     report["core"] = int(core)
     if report["core"] == 0:
         raise AssertionError("the crash left no core file in /var/lib/sitescheduler/crash")
+    # A miss fails the test at its end, once every other scenario has run.
     if report["restart"] > RESTART_TARGET:
-        raise AssertionError("the main window was back %.1f s after the crash, above %.1f s"
-                             % (report["restart"], RESTART_TARGET))
+        report["misses"].append("the main window was back %.1f s after the crash, above %.1f s"
+                                % (report["restart"], RESTART_TARGET))
 
 
 def check_crash_loop(board, report):
@@ -681,7 +682,7 @@ def check_no_screen(machine, image, work, report):
 
 
 def run(machine, image, work, screenshot):
-    report = {"windows": [], "logins": []}
+    report = {"windows": [], "logins": [], "misses": []}
     full = machine == "arm64"
     # The boot figures: kiosk boots and plain boots taken in turn, so that a
     # slower stretch of the machine weighs on both kinds alike. The first
@@ -761,6 +762,9 @@ def main():
     print("board: without a screen the kiosk start ended with %s; the journal says: %s"
           % (report["blind"], report["reason"]))
     print("board: image %.0f MiB (%.0f MiB on disk, the file system sparse)" % (size / 2**20, used / 1024))
+    if report["misses"]:
+        print("FAIL: %s; screen dumps and serial logs are in %s" % ("; ".join(report["misses"]), work))
+        return 1
     print("PASS: the scheduler came up on the board's screen and a whole event was made by taps")
     return 0
 
