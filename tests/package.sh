@@ -77,16 +77,32 @@ for group in $(setting Group) $(setting SupplementaryGroups) $(awk '$1 == "m" { 
 done
 
 # The first console: the kiosk takes it from the getty, and gives it back
-# with the login prompt whenever it ends and is not started again: after a
-# stop or Quit (success) and when systemd gives up on it (failure), but only
-# where no other job is pending, so that a restart or a shutdown goes on.
-# Nothing else brings the getty back over a kiosk that restarts.
+# with the login prompt after a stop or Quit (success), or when systemd gives
+# up on it (OnFailure, only where no other job is pending, so that a
+# shutdown goes on), but not after a crash that is started again.
 [[ " $(setting Conflicts) " == *" getty@tty1.service "* ]] || fail "the kiosk does not take the first console from its getty"
-for ending in Success Failure; do
-    [[ " $(setting On$ending) " == *" getty@tty1.service "* ]] || fail "no login prompt after the kiosk's $ending"
-    [ "$(setting On${ending}JobMode)" = "fail " ] || fail "the login prompt after the kiosk's $ending may cancel a restart or a shutdown"
+[[ " $(setting OnFailure) " == *" getty@tty1.service "* ]] || fail "a kiosk that is given up does not bring the login prompt back"
+[ "$(setting OnFailureJobMode)" = "fail " ] || fail "the login prompt after the kiosk's failure may cancel a shutdown"
+stop_post=$(setting ExecStopPost | sed 's/^[-+@!:]*//')
+[ -n "$stop_post" ] || fail "nothing brings the login prompt back after the kiosk ends"
+mkdir "$scratch/bin"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/systemctl.log" >"$scratch/bin/systemctl"
+chmod +x "$scratch/bin/systemctl"
+for result in success exit-code signal core-dump timeout; do
+    rm -f "$scratch/systemctl.log"
+    (
+        eval "set -- $stop_post"
+        env PATH="$scratch/bin:$PATH" SERVICE_RESULT=$result "$@"
+    ) || true
+    started=$(grep -c 'start getty@tty1.service' "$scratch/systemctl.log" 2>/dev/null || true)
+    if [ "$result" = success ]; then
+        [ "$started" = 1 ] || fail "no login prompt after the kiosk ends with $result"
+        grep -q -- '--job-mode=fail' "$scratch/systemctl.log" \
+            || fail "the login prompt after the kiosk's end may cancel a restart or a shutdown"
+    else
+        [ "${started:-0}" = 0 ] || fail "the login prompt is started after a crash ($result), over a kiosk that restarts"
+    fi
 done
-! grep -Eq '^Exec[A-Za-z]*=.*getty' "$unit" || fail "the kiosk's commands start the getty themselves, after a crash too"
 
 # The program starts once the screen is there: the package's udev rule gives
 # the framebuffer a device unit, which the kiosk waits for.
