@@ -487,8 +487,9 @@ void TestCreationFlow::twoTapsPickOnlyNearAndSoon()
     QFETCH(QPoint, slip);
     QFETCH(bool, late);
     QFETCH(bool, picks);
-    // Any pause at all is too long for an interval of none.
-    std::unique_ptr<GuiTest::DoubleClickInterval> noInterval(late ? new GuiTest::DoubleClickInterval(0) : nullptr);
+    // Any pause at all is too long for an interval of none; otherwise the
+    // taps come within the interval however slow the machine.
+    GuiTest::DoubleClickInterval interval(late ? 0 : 60000);
     Chain chain;
     int datePickers = 0;
     ModalScript script;
