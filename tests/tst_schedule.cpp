@@ -16,15 +16,16 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -290,14 +291,26 @@ private:
     bool lowered_ = false;
 };
 
+// Whether the kill test's program has opened its schedule.
+std::mutex openedLock;
+std::condition_variable openedChanged;
+bool opened = false;
+
 // The kill test's program: it opens the schedule, then makes events through
 // the real storage and file, and reports each returned Accept on its output
 // before it makes the next. It is sent SIGKILL the given number of
-// microseconds after it starts, however busy the test is that started it.
+// microseconds after it starts, or after it has opened the schedule, however
+// busy the test is that started it; counted from the opening, the moment
+// falls on the writing even where starting takes long, as under emulation.
 int keepUntilKilled(int argc, char *argv[])
 {
     const auto after = std::chrono::microseconds(qEnvironmentVariableIntValue("SCHEDULE_KILL_AFTER_US"));
-    std::thread([after] {
+    const bool fromOpening = qEnvironmentVariableIsSet("SCHEDULE_KILL_FROM_OPENING");
+    std::thread([after, fromOpening] {
+        if (fromOpening) {
+            std::unique_lock<std::mutex> lock(openedLock);
+            openedChanged.wait(lock, [] { return opened; });
+        }
         std::this_thread::sleep_for(after);
         ::kill(::getpid(), SIGKILL);
     }).detach();
@@ -310,6 +323,11 @@ int keepUntilKilled(int argc, char *argv[])
         return 3;
     for (MEvent *event : kept)
         storage.addEvent(event);
+    {
+        const std::lock_guard<std::mutex> lock(openedLock);
+        opened = true;
+    }
+    openedChanged.notify_one();
     for (int n = storage.size();; ++n) {
         auto *event = new Event;
         fillNth(event, types.catalogue.model(), n);
@@ -726,11 +744,14 @@ void TestSchedule::killedProgramLosesNothing()
     std::vector<Lane> all(lanes);
     int lost = 0, unopened = 0, halves = 0, unkilled = 0;
     Types types;
+    // One program in four is killed counted from its start, the others
+    // counted from the opening of their file.
     const auto start = [](Lane &aLane) {
-        aLane.program = std::make_unique<Child>(
-            QCoreApplication::applicationFilePath(), QStringList(),
-            QList<QByteArray>{"SCHEDULE_KILL_CHILD=" + QFile::encodeName(aLane.file),
-                              "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 25000))});
+        QList<QByteArray> settings{"SCHEDULE_KILL_CHILD=" + QFile::encodeName(aLane.file),
+                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 25000))};
+        if (aLane.random() % 4 != 0)
+            settings << "SCHEDULE_KILL_FROM_OPENING=1";
+        aLane.program = std::make_unique<Child>(QCoreApplication::applicationFilePath(), QStringList(), settings);
     };
     for (int lane = 0; lane < lanes; ++lane) {
         all[lane].file = folder->filePath(QStringLiteral("lane%1.db").arg(lane));
