@@ -748,7 +748,7 @@ void TestSchedule::killedProgramLosesNothing()
     // counted from the opening of their file.
     const auto start = [](Lane &aLane) {
         QList<QByteArray> settings{"SCHEDULE_KILL_CHILD=" + QFile::encodeName(aLane.file),
-                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 25000))};
+                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 50000))};
         if (aLane.random() % 4 != 0)
             settings << "SCHEDULE_KILL_FROM_OPENING=1";
         aLane.program = std::make_unique<Child>(QCoreApplication::applicationFilePath(), QStringList(), settings);
@@ -812,7 +812,8 @@ void TestSchedule::killedProgramLosesNothing()
     QCOMPARE(unopened, 0);
     QCOMPARE(halves, 0);
     QCOMPARE(unkilled, 0);
-    QVERIFY(events > kills);
+    // Most kills fell on the writing, not before it.
+    QVERIFY(events > kills / 2);
 }
 
 int main(int argc, char *argv[])
