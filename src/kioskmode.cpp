@@ -127,6 +127,11 @@ void KioskMode::layOut(QWidget *aScreen) const
         if (!qobject_cast<QCalendarWidget *>(layout->parentWidget()))
             spaceOut(layout);
     }
+    // A screen that fills the display has no use for a least size, and
+    // telling the window system one after the window exists only draws a
+    // warning from platforms that have no window manager to tell.
+    if (aScreen->layout())
+        aScreen->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     QWidget *content = aScreen;
     if (auto *window = qobject_cast<QMainWindow *>(aScreen))
         content = window->centralWidget();
