@@ -91,6 +91,9 @@ bool KioskMode::eventFilter(QObject *aWatched, QEvent *aEvent)
         }
     } else if (aEvent->type() == QEvent::Show && isScreen(widget)) {
         fillScreen(widget);
+        dragToScroll(widget, true);
+    } else if (aEvent->type() == QEvent::Hide && isScreen(widget)) {
+        dragToScroll(widget, false);
     }
     return false;
 }
@@ -188,16 +191,32 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         area->setWidgetResizable(true);
         area->setWidget(content);
         holder->insertWidget(place, area, 1);
-        // A finger on the list reaches it as the left-button mouse events
-        // that the toolkit makes of an unclaimed touch, as a mouse's would.
-        QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+        area->setObjectName(QStringLiteral("kioskScrollArea"));
+    }
+}
+
+// The screen's scrolled lists follow a finger's drag while it is shown. A
+// finger on a list reaches it as the left-button mouse events that the
+// toolkit makes of an unclaimed touch, as a mouse's would. The gesture is let
+// go when the screen is hidden, before it goes: a list destroyed while it
+// holds the gesture leaves the gesture's recognizer behind in Qt for good.
+void KioskMode::dragToScroll(QWidget *aScreen, bool aFollow) const
+{
+    const QList<QScrollArea *> areas = aScreen->findChildren<QScrollArea *>(QStringLiteral("kioskScrollArea"));
+    for (QScrollArea *area : areas) {
+        QWidget *viewport = area->viewport();
+        if (!aFollow) {
+            QScroller::ungrabGesture(viewport);
+            continue;
+        }
+        QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
         // A list of a few dozen rows: a flick glides a short way and stops
         // at the ends without springing back.
-        QScrollerProperties glide = QScroller::scroller(area->viewport())->scrollerProperties();
+        QScrollerProperties glide = QScroller::scroller(viewport)->scrollerProperties();
         glide.setScrollMetric(QScrollerProperties::DecelerationFactor, 0.5);
         glide.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-        QScroller::scroller(area->viewport())->setScrollerProperties(glide);
+        QScroller::scroller(viewport)->setScrollerProperties(glide);
     }
 }
 

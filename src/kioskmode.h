@@ -35,6 +35,7 @@ private:
     void spaceOut(QLayout *aLayout) const;
     void scrollGrowingPart(QWidget *aScreen) const;
     void fillScreen(QWidget *aScreen) const;
+    void dragToScroll(QWidget *aScreen, bool aFollow) const;
 
     QScreen *screen;
     TouchSizes touch;

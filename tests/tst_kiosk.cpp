@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -157,6 +159,8 @@ private slots:
     void everyScreenFillsTheDisplay();
     void everyTargetTakesAFinger_data();
     void everyTargetTakesAFinger();
+    void monthMenuRowsTakeAFinger_data();
+    void monthMenuRowsTakeAFinger();
     void textReadsAtArmsLength_data();
     void textReadsAtArmsLength();
     void fingerDragScrollsTodayList_data();
@@ -186,6 +190,9 @@ void TestKiosk::init()
 
 void TestKiosk::cleanup()
 {
+    // Closed first, as Quit closes it.
+    if (window)
+        window->close();
     window.reset();
     kiosk.reset();
     clock.reset();
@@ -227,7 +234,7 @@ void TestKiosk::walkEveryScreen(const std::function<void(QWidget *)> &aCheck)
         .when("AddDialog",
               [&](QWidget *picker) {
                   aCheck(picker);
-                  GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 0);
+                  GuiTest::doubleTapItem(child<QListView>(picker, "listView"), 0, QPoint(0, 0));
               })
         .when("ChooseDatesDialog",
               [&](QWidget *datePicker) {
@@ -337,6 +344,46 @@ void TestKiosk::everyTargetTakesAFinger()
         }
     });
     QVERIFY(checked > 100);
+}
+
+void TestKiosk::monthMenuRowsTakeAFinger_data()
+{
+    screens();
+}
+
+// The month menu that a tap on the calendar's month opens: every month's row
+// is at least 9 mm high and wide, the rows of one menu touching as a grid's.
+void TestKiosk::monthMenuRowsTakeAFinger()
+{
+    useScreen();
+    const qreal finger = 9 * pixelsPerMm;
+    QStringList rows;
+    ModalScript chain;
+    // The menu runs its own loop inside the tap that opens it: its rows are
+    // read from a timer that the loop runs, and Escape ends it.
+    auto readMenu = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 2000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        const QList<QAction *> months = menu->actions();
+        for (QAction *month : months) {
+            const QRect row = menu->actionGeometry(month);
+            if (row.width() < finger || row.height() < finger)
+                qWarning("%s is %d x %d px", qPrintable(month->text()), row.width(), row.height());
+            else
+                rows << month->text();
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    };
+    chain.when("ViewDialog", [&](QWidget *calendar) {
+        QTimer::singleShot(0, readMenu);
+        GuiTest::tap(calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 2000);
+        GuiTest::tapButton(calendar, "backButton");
+    });
+    chain.start();
+    GuiTest::tapButton(window.get(), "viewButton");
+    VERIFY_SCRIPT(chain);
+    QCOMPARE(rows.size(), 12);
 }
 
 void TestKiosk::textReadsAtArmsLength_data()
