@@ -36,6 +36,7 @@ private slots:
     void quickSecondTapReachesNothingBeneath_data();
     void quickSecondTapReachesNothingBeneath();
     void tapAfterAPauseReachesTheButtonBeneath();
+    void quickTapElsewhereReachesTheScreenBeneath();
 };
 
 void TestTapGuard::quickSecondTapReachesNothingBeneath_data()
@@ -128,6 +129,38 @@ void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath()
     GuiTest::tapAt(spot + Slip);
     QTRY_COMPARE(quitClicked.count(), 1);
     QVERIFY(!window.isVisible());
+}
+
+// Only the spot of the closing tap is kept: a quick tap elsewhere on the
+// main window, on View, opens the calendar.
+void TestTapGuard::quickTapElsewhereReachesTheScreenBeneath()
+{
+    GuiTest::DoubleClickInterval generous(60000);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = child<QPushButton>(&window, "viewButton");
+    ModalScript closing;
+    closing.when("AddDialog", [&](QWidget *picker) {
+        GuiTest::tapAt(
+            overlap(child<QPushButton>(picker, "backButton"), child<QPushButton>(&window, "exitButton")).center());
+    });
+    closing.start();
+    GuiTest::clickButton(&window, "addButton");
+    QTRY_VERIFY(closing.over());
+    VERIFY_SCRIPT(closing);
+
+    bool calendarOpened = false;
+    ModalScript viewing;
+    viewing.when("ViewDialog", [&](QWidget *calendar) {
+        calendarOpened = true;
+        GuiTest::clickButton(calendar, "backButton");
+    });
+    viewing.start();
+    GuiTest::tapAt(view->mapToGlobal(view->rect().center()));
+    QTRY_VERIFY(viewing.over());
+    VERIFY_SCRIPT(viewing);
+    QVERIFY(calendarOpened);
 }
 
 QTEST_MAIN(TestTapGuard)
