@@ -13,7 +13,14 @@ in a loop until the kiosk gives up, and switches the kiosk off; both endings
 must show the first console's login prompt. A power cut is followed by a
 boot that must check and mend the root file system, and a board without a
 screen must give up with the toolkit's reason. On armhf, slower, the crash
-loop and the power cut are left out.
+loop and the power cut are left out. Last, a copy of the image boots at
+800x480 and is used with a finger on the touch screen that the image makes
+for the test: one event made by taps, each screen covering the display, the
+board switched off as soon as Accept's row shows, and the event found under
+"Today" after the next boot, and in View.
+
+With BOARD_TOUR set to a folder, the kiosk's screens at 800x480 are saved
+there as kiosk-*.png.
 
     board_test.py arm64|armhf IMAGE_FOLDER WORK_FOLDER [SCREENSHOT.png]
 
@@ -153,6 +160,86 @@ def blobs(points, gap=6):
     return sorted(found, key=len, reverse=True)
 
 
+# The board test's touch screen in the guest (board/sitescheduler-touch*):
+# the serial port that carries its events, and its description, which gives
+# the size of its glass.
+TOUCH_PORT = "org.sitescheduler.touch"
+TOUCH_DESCRIPTION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sitescheduler-touch.desc")
+# How long a finger rests on the glass for a tap, and between the two taps of
+# a double tap: well within the toolkit's double-click interval (400 ms).
+TAP_SECONDS = 0.08
+DOUBLE_TAP_GAP_SECONDS = 0.12
+# Linux's input event codes (linux/input-event-codes.h).
+EV_SYN, EV_KEY, EV_ABS = 0x00, 0x01, 0x03
+SYN_REPORT = 0x00
+BTN_TOUCH = 0x14A
+ABS_X, ABS_Y = 0x00, 0x01
+ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID = 0x2F, 0x35, 0x36, 0x39
+
+
+class Touch:
+    """A finger on the board's touch screen: a multitouch device that the
+    guest makes through uinput, played from the evemu events written to its
+    serial port. Positions are a screen dump's pixels, mapped onto the glass
+    as libinput maps the glass onto the screen."""
+
+    def __init__(self, socket_path):
+        self.axes = {}
+        with open(TOUCH_DESCRIPTION) as f:
+            for line in f:
+                if line.startswith("A: "):
+                    code, minimum, maximum, _, _, resolution = line.split()[1:]
+                    self.axes[int(code, 16)] = (int(minimum), int(maximum), int(resolution))
+        self.link = socket.socket(socket.AF_UNIX)
+        self.link.connect(socket_path)
+        # The events' own clock: the guest plays each event this long after
+        # the one before it, so that only the times within a gesture matter.
+        self.clock = 1.0
+        self.fingers = 0
+
+    def units_per_mm(self):
+        return self.axes[ABS_MT_POSITION_X][2]
+
+    def to_glass(self, shown, x, y):
+        def axis(code, pixel, pixels):
+            minimum, maximum, _ = self.axes[code]
+            return minimum + round((pixel + 0.5) * (maximum - minimum + 1) / pixels)
+
+        return axis(ABS_MT_POSITION_X, x, shown.width), axis(ABS_MT_POSITION_Y, y, shown.height)
+
+    def _events(self, events, after):
+        self.clock += after
+        return "".join("E: %.6f %04x %04x %d\n" % (self.clock, kind, code, value) for kind, code, value in events)
+
+    def _touch(self, x, y, after):
+        self.fingers += 1
+        down = [
+            (EV_ABS, ABS_MT_SLOT, 0),
+            (EV_ABS, ABS_MT_TRACKING_ID, self.fingers),
+            (EV_ABS, ABS_MT_POSITION_X, x),
+            (EV_ABS, ABS_MT_POSITION_Y, y),
+            (EV_KEY, BTN_TOUCH, 1),
+            (EV_ABS, ABS_X, x),
+            (EV_ABS, ABS_Y, y),
+            (EV_SYN, SYN_REPORT, 0),
+        ]
+        up = [(EV_ABS, ABS_MT_TRACKING_ID, -1), (EV_KEY, BTN_TOUCH, 0), (EV_SYN, SYN_REPORT, 0)]
+        return self._events(down, after) + self._events(up, TAP_SECONDS)
+
+    def tap(self, shown, x, y):
+        self.link.sendall(self._touch(*self.to_glass(shown, x, y), 0.01).encode())
+
+    def double_tap(self, shown, x, y, drift_mm=0.0):
+        """Two taps, the second drift_mm to the right of the first on the
+        glass, as a gloved finger never lands twice on the same spot."""
+        gx, gy = self.to_glass(shown, x, y)
+        second = gx + round(drift_mm * self.units_per_mm())
+        self.link.sendall((self._touch(gx, gy, 0.01) + self._touch(second, gy, DOUBLE_TAP_GAP_SECONDS)).encode())
+
+    def close(self):
+        self.link.close()
+
+
 class Agent:
     """QEMU's guest agent in the board, over its serial port's socket: runs
     commands in the guest as root, for the test only."""
@@ -245,14 +332,18 @@ class Board:
     never reach, unless a disk file of its own is given: a copy of the
     image's, which a power cut then leaves as it was at that moment."""
 
-    def __init__(self, machine, image, work, name, kernel_options, screen=True, disk=None):
+    def __init__(self, machine, image, work, name, kernel_options, screen=True, disk=None, size=None,
+                 touch=False):
+        """size: the screen's width and height in pixels, qemu's own when
+        None; touch: a touch screen beside the tablet."""
         self.work = work
         self.name = name
         self.dumps = 0
         self.serial = os.path.join(work, name + "-serial.log")
         self.socket_path = os.path.join(work, name + "-qmp.sock")
         agent_path = os.path.join(work, name + "-agent.sock")
-        for path in (self.serial, self.socket_path, agent_path):
+        touch_path = os.path.join(work, name + "-touch.sock")
+        for path in (self.serial, self.socket_path, agent_path, touch_path):
             if os.path.exists(path):
                 os.remove(path)
         if disk is None:
@@ -280,7 +371,12 @@ class Board:
             "-no-reboot",
         ]
         if screen:
-            command += ["-device", "virtio-gpu-pci"]
+            command += ["-device", "virtio-gpu-pci" + (",xres=%d,yres=%d" % size if size else "")]
+        if touch:
+            command += [
+                "-chardev", "socket,id=touch,server=on,wait=off,path=" + touch_path,
+                "-device", "virtserialport,chardev=touch,name=" + TOUCH_PORT,
+            ]
         self.started = time.monotonic()
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL)
         for _ in range(200):
@@ -295,6 +391,7 @@ class Board:
         self._read()
         self.command("qmp_capabilities")
         self.agent = Agent(agent_path)
+        self.finger = Touch(touch_path) if touch else None
 
     def _read(self):
         line = self.replies.readline()
@@ -681,6 +778,241 @@ def check_no_screen(machine, image, work, report):
         blind.stop()
 
 
+# The kiosk on a 7-inch site panel: the screen's pixels, its diagonal as the
+# kiosk unit's setting gives it to the program (the emulated screen reports
+# its size at 100 dpi), and the spots a gloved finger misses by. The touch
+# screen's glass is of the same size (board/sitescheduler-touch.desc).
+PANEL = (800, 480)
+PANEL_INCHES = 7
+DOUBLE_TAP_DRIFT_MM = 2.0
+# A double tap's date picker comes within this long, or the double tap was
+# lost.
+DRIFT_SECONDS = 15
+# The board is switched off as soon as Accept's row shows under Today: the
+# event must be on the disk before the screen shows it. A person switches
+# the board off within this long of Accept; a row that takes longer to show
+# is reported.
+POWER_CUT_SECONDS = 1.0
+# The row must show within this long of the Accept tap.
+ROW_SECONDS = 20
+# A screen covers the display when nothing of the screen beneath it is left
+# standing: no more than this many points, of every second pixel, of what
+# the screen beneath drew (other than its window's or list's plain ground)
+# stay unchanged, apart from picture buttons that stand at the same place on
+# both, such as Back.
+LEFTOVER_POINTS = 40
+# What is left standing closer than this many pixels is one thing: a button
+# with its picture, frame and label.
+LEFTOVER_GAP = 6
+# A pixel of text: darker than this sum of its three channels.
+TEXT_DARKNESS = 300
+# A new row of text under "Today" adds at least this many text pixels.
+ROW_TEXT_PIXELS = 50
+# A group of tile pixels this large (on a grid of every second pixel) is a
+# picture button's tile.
+TILE_POINTS = 200
+# Tiles whose centres lie within this many pixels of the top row's are in it.
+ROW_PIXELS = 40
+# A list's white ground: at least this many points of every fourth pixel.
+WHITE_POINTS = 1000
+# The calendar's selected day and its navigation bar: at least this many
+# points of every fourth pixel in the selection colour; a day cell lies this
+# far below the bar at least.
+SELECTION_POINTS = 400
+CELL_BELOW_BAR = 20
+# The green of a day that holds events in the calendar overview, and the
+# least a marked cell shows of it, in points of every second pixel.
+MARKED = (0, 255, 0)
+MARKED_POINTS = 100
+# The Accept picture's tick: at least this many points of every second pixel.
+TICK_POINTS = 40
+# The emulated screen is read this often while the board waits for Accept's
+# row, to switch it off as soon as the row shows.
+POWER_CUT_POLL_SECONDS = 0.05
+
+
+def leftovers(shown, beneath):
+    """What the screen beneath drew that still stands unchanged, other than
+    picture buttons that both screens have at the same place."""
+    standing = [(x, y) for x, y in beneath.points(lambda c: c != WHITE and not near(c, WINDOW, 3), step=2)
+                if shown.at(x, y) == beneath.at(x, y)]
+    return [group for group in blobs(standing, gap=LEFTOVER_GAP)
+            if sum(1 for x, y in group if is_tile(shown.at(x, y))) < TILE_POINTS]
+
+
+def check_covers(what, shown, beneath):
+    left = leftovers(shown, beneath)
+    points = sum(len(group) for group in left)
+    if points > LEFTOVER_POINTS:
+        biggest = left[0]
+        raise AssertionError("%s does not cover the display: %d points of the screen beneath still show,"
+                             " the most from %d,%d to %d,%d"
+                             % (what, points, min(p[0] for p in biggest), min(p[1] for p in biggest),
+                                max(p[0] for p in biggest), max(p[1] for p in biggest)))
+    return points
+
+
+def text_pixels(shown, box):
+    return len(shown.points(lambda c: sum(c) < TEXT_DARKNESS, box, 1))
+
+
+def top_row_tiles(shown):
+    """The picture buttons' tiles in the screen's top row, from the left."""
+    tiles = [centre(g) for g in blobs(shown.points(is_tile, step=2)) if len(g) > TILE_POINTS]
+    if not tiles:
+        return []
+    top = min(y for _, y in tiles)
+    return sorted(t for t in tiles if t[1] - top < ROW_PIXELS)
+
+
+def kiosk_main_window(shown):
+    return main_window_ground(shown) and len(top_row_tiles(shown)) == 3
+
+
+def main_window_ground(shown):
+    return shown.share(lambda c: near(c, WINDOW, 3)) > 0.6
+
+
+def below_tiles(shown):
+    """The main window under its buttons: the today panel."""
+    bottom = max(p[1] for g in blobs(shown.points(is_tile, step=2)) if len(g) > TILE_POINTS for p in g)
+    return (0, bottom + 1, shown.width, shown.height)
+
+
+def list_ground(shown):
+    found = blobs(shown.points(lambda c: c == WHITE, step=4), gap=8)
+    return found[0] if found and len(found[0]) > WHITE_POINTS else None
+
+
+def first_type(shown, ground):
+    """The centre of the first type's picture on the list's white ground:
+    Heavy lifting's, drawn on a tile as the buttons' pictures are."""
+    left, top = min(p[0] for p in ground), min(p[1] for p in ground)
+    right, bottom = max(p[0] for p in ground), max(p[1] for p in ground)
+    pictures = blobs(shown.points(is_tile, (left, top, right, bottom), 2))
+    assert pictures, "the list shows no picture on a tile"
+    return centre(pictures[0])
+
+
+def selection_points(shown):
+    return len(shown.points(lambda c: near(c, SELECTION, 10), step=4))
+
+
+def selected_day(shown):
+    blue = blobs(shown.points(lambda c: near(c, SELECTION, 10), step=2))
+    bar_bottom = max(p[1] for p in blue[0])
+    cells = [g for g in blue[1:] if min(p[1] for p in g) > bar_bottom + CELL_BELOW_BAR]
+    assert cells, "the date picker shows no selected day"
+    return centre(cells[0])
+
+
+def marked_day(shown):
+    """The calendar overview's day that holds events: the biggest green cell."""
+    green = blobs(shown.points(lambda c: near(c, MARKED, 30), step=2))
+    assert green and len(green[0]) > MARKED_POINTS, "the calendar overview marks no day"
+    return centre(green[0])
+
+
+def ticks(shown):
+    return shown.points(is_tick, step=2)
+
+
+def finger_on_the_panel(machine, image, work, tour):
+    """The kiosk at 800x480, used with a finger on its touch screen: an event
+    made by taps, a double tap that drifts by 2 mm picking its type, every
+    screen of the chain covering the whole display. The board is switched
+    off as soon as Accept's row shows and booted again; the event is under
+    "Today", and View and a tap on today show it. With tour, a folder, the
+    kiosk's screens are saved there."""
+    report = {}
+    disk = os.path.join(work, "panel-rootfs.ext4")
+    subprocess.run(["cp", "--sparse=always", os.path.join(image, "rootfs.ext4"), disk], check=True)
+
+    def keep(shown, name):
+        if tour:
+            shown.save_png(os.path.join(tour, "kiosk-%s.png" % name))
+
+    # systemd hands the setting to every unit it starts, as the kiosk unit's
+    # own Environment= line would.
+    panel = "systemd.setenv=SITESCHEDULER_SCREEN_INCHES=%g" % PANEL_INCHES
+    board = Board(machine, image, work, "panel", panel, size=PANEL, disk=disk, touch=True)
+    try:
+        main = board.wait_for("the main window", kiosk_main_window, 600)
+        started = time.monotonic()
+        assert (main.width, main.height) == PANEL, "the screen is %dx%d" % (main.width, main.height)
+        today = below_tiles(main)
+        rows_before = text_pixels(main, today)
+
+        board.finger.tap(main, *top_row_tiles(main)[0])
+        picker = board.wait_for("the event-type picker", lambda s: list_ground(s) is not None, 60)
+        check_covers("the event-type picker", picker, main)
+        keep(picker, "event-type-picker")
+
+        # A double tap whose second tap lands 2 mm beside the first. The
+        # toolkit's touch double-tap distance, 10 px, is 1.9 mm on this
+        # panel, and the picker keeps to it: a lost double tap is reported,
+        # and the type picked by a double tap in place.
+        first = first_type(picker, list_ground(picker))
+        board.finger.double_tap(picker, *first, drift_mm=DOUBLE_TAP_DRIFT_MM)
+        try:
+            dates = board.wait_for("the date picker", lambda s: selection_points(s) > SELECTION_POINTS,
+                                   DRIFT_SECONDS)
+            report["panel drift"] = "picked the type"
+        except AssertionError:
+            report["panel drift"] = "was LOST, a double tap in place picked the type"
+            board.finger.double_tap(picker, *first)
+            dates = board.wait_for("the date picker", lambda s: selection_points(s) > SELECTION_POINTS, 60)
+        check_covers("the date picker", dates, picker)
+        keep(dates, "date-picker")
+
+        board.finger.tap(dates, *selected_day(dates))
+        editor = board.wait_for("the time editor", lambda s: len(ticks(s)) > TICK_POINTS
+                                and selection_points(s) < SELECTION_POINTS, 60)
+        check_covers("the time editor", editor, dates)
+        keep(editor, "time-editor")
+
+        board.finger.tap(editor, *centre(ticks(editor)))
+        accepted = time.monotonic()
+        while True:
+            shown = board.screen()
+            if (main_window_ground(shown) and not ticks(shown)
+                    and text_pixels(shown, today) > rows_before + ROW_TEXT_PIXELS):
+                break
+            assert time.monotonic() - accepted < ROW_SECONDS, "no new row under Today within %d s of Accept" % ROW_SECONDS
+            time.sleep(POWER_CUT_POLL_SECONDS)
+        report["panel row"] = time.monotonic() - accepted
+        board.power_cut()
+        report["panel cut"] = time.monotonic() - accepted
+        report["panel taps"] = accepted - started
+    finally:
+        board.stop()
+
+    again = Board(machine, image, work, "panel-again", panel, size=PANEL, disk=disk, touch=True)
+    try:
+        again.wait_for("the main window after the power cut", kiosk_main_window, 600)
+        report["panel again"] = again.seconds()
+        main = again.wait_for("the event under Today after the power cut",
+                              lambda s: kiosk_main_window(s) and text_pixels(s, today) > rows_before + ROW_TEXT_PIXELS,
+                              30)
+        keep(main, "main-window")
+
+        # View, and a tap on the day it marks green: today, which holds the
+        # event.
+        again.finger.tap(main, *top_row_tiles(main)[1])
+        overview = again.wait_for("the calendar overview", lambda s: selection_points(s) > SELECTION_POINTS, 60)
+        check_covers("the calendar overview", overview, main)
+        keep(overview, "calendar-overview")
+        again.finger.tap(overview, *marked_day(overview))
+        details = again.wait_for("the day details", lambda s: selection_points(s) < SELECTION_POINTS
+                                 and not kiosk_main_window(s), 60)
+        check_covers("the day details", details, overview)
+        keep(details, "day-details")
+    finally:
+        again.stop()
+        os.remove(disk)
+    return report
+
+
 def run(machine, image, work, screenshot):
     report = {"windows": [], "logins": [], "misses": []}
     full = machine == "arm64"
@@ -738,8 +1070,10 @@ def main():
     machine, image, work = sys.argv[1], sys.argv[2], sys.argv[3]
     screenshot = sys.argv[4] if len(sys.argv) > 4 else None
     os.makedirs(work, exist_ok=True)
+    tour = os.environ.get("BOARD_TOUR")
     try:
         report = run(machine, image, work, screenshot)
+        report.update(finger_on_the_panel(machine, image, work, tour))
     except AssertionError as failure:
         print("FAIL: %s; screen dumps and serial logs are in %s" % (failure, work))
         return 1
@@ -762,10 +1096,18 @@ def main():
     print("board: without a screen the kiosk start ended with %s; the journal says: %s"
           % (report["blind"], report["reason"]))
     print("board: image %.0f MiB (%.0f MiB on disk, the file system sparse)" % (size / 2**20, used / 1024))
+    print("board: at %dx%d with a finger, every screen of the chain covering the display, the event made by taps"
+          " in %.1f s (a double tap drifting %.0f mm %s); its row under Today %.2f s after Accept, the board switched"
+          " off %.2f s after Accept (%s %.1f s); booted again, the main window %.1f s after power-on, with the event"
+          " under Today" % (PANEL + (report["panel taps"], DOUBLE_TAP_DRIFT_MM, report["panel drift"],
+                                     report["panel row"], report["panel cut"],
+                                     "within" if report["panel cut"] <= POWER_CUT_SECONDS else "NOT within",
+                                     POWER_CUT_SECONDS, report["panel again"])))
     if report["misses"]:
         print("FAIL: %s; screen dumps and serial logs are in %s" % ("; ".join(report["misses"]), work))
         return 1
-    print("PASS: the scheduler came up on the board's screen and a whole event was made by taps")
+    print("PASS: the scheduler came up on the board's screen and a whole event was made by taps, with the tablet"
+          " and with a finger at %dx%d, and kept through a power cut" % PANEL)
     return 0
 
 

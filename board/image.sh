@@ -105,8 +105,9 @@ as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
 package=$(bash scripts/make-package.sh "$architecture" | tail -n 1)
 as_root cp "$package" "$root/tmp/"
 inside apt-get update -q >/dev/null
-inside apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package")" >"$work/install.log" 2>&1 \
-    || { tail -n 30 "$work/install.log"; exit 1; }
+# evemu-tools is there for the board test only: its touch screen, below.
+inside apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package")" evemu-tools \
+    >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log"; exit 1; }
 inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
 # Only when the kernel's command line asks for it (the board test does): the
 # program's resident memory once its window is up, and where the boot's
@@ -114,6 +115,12 @@ inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
 as_root install -D -m 0755 board/sitescheduler-board-report "$root/usr/local/lib/sitescheduler-board-report"
 as_root install -D -m 0644 board/sitescheduler-board-report.service "$root/etc/systemd/system/sitescheduler-board-report.service"
 inside systemctl enable sitescheduler-board-report.service >/dev/null 2>&1
+# For the board test only, when the emulator has the test's port for taps: a
+# touch screen made through uinput, which the test taps with a finger.
+as_root install -D -m 0755 board/sitescheduler-touch "$root/usr/local/lib/sitescheduler-touch"
+as_root install -D -m 0644 board/sitescheduler-touch.desc "$root/usr/local/share/sitescheduler-touch.desc"
+as_root install -D -m 0644 board/sitescheduler-touch.service "$root/etc/systemd/system/sitescheduler-touch.service"
+as_root install -D -m 0644 board/60-sitescheduler-touch.rules "$root/etc/udev/rules.d/60-sitescheduler-touch.rules"
 inside apt-get clean
 as_root rm -f "$root/tmp/$(basename "$package")" "$root/etc/resolv.conf"
 as_root rm -rf "$root/var/lib/apt/lists/"*
