@@ -940,6 +940,9 @@ def finger_on_the_panel(machine, image, work, tour):
         main = board.wait_for("the main window", kiosk_main_window, 600)
         started = time.monotonic()
         assert (main.width, main.height) == PANEL, "the screen is %dx%d" % (main.width, main.height)
+        # The kernel's framebuffer, which the kiosk's window takes its size from.
+        framebuffer = guest_ok(board, "cat /sys/class/graphics/fb0/virtual_size").strip()
+        assert framebuffer == "%d,%d" % PANEL, "the kernel's framebuffer is %s" % framebuffer
         today = below_tiles(main)
         rows_before = text_pixels(main, today)
 
