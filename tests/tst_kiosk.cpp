@@ -3,6 +3,7 @@
 #include "kioskmode.h"
 #include "mainwindow.h"
 #include "showinfodialog.h"
+#include "touchsizes.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -155,6 +156,8 @@ class TestKiosk : public QObject
 private slots:
     void init();
     void cleanup();
+    void screenSizeSettingWins_data();
+    void screenSizeSettingWins();
     void everyScreenFillsTheDisplay_data();
     void everyScreenFillsTheDisplay();
     void everyTargetTakesAFinger_data();
@@ -280,6 +283,41 @@ bool TestKiosk::add()
     chain.start();
     GuiTest::clickButton(window.get(), "addButton");
     return chain.finished();
+}
+
+void TestKiosk::screenSizeSettingWins_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<qreal>("inches");
+    QTest::newRow("none: the screen's report") << QByteArray() << 0.0;
+    QTest::newRow("7 inches") << QByteArray("7") << 7.0;
+    QTest::newRow("10.1 inches") << QByteArray("10.1") << 10.1;
+    QTest::newRow("not a number: the screen's report") << QByteArray("seven") << 0.0;
+    QTest::newRow("zero: the screen's report") << QByteArray("0") << 0.0;
+    QTest::newRow("below zero: the screen's report") << QByteArray("-7") << 0.0;
+}
+
+// The panel's diagonal, when the kiosk unit gives it, decides how many
+// pixels a millimetre is, whatever the screen reports; without a usable
+// one, the screen's own physical size does. Targets and gaps follow.
+void TestKiosk::screenSizeSettingWins()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(qreal, inches);
+    QScreen *shown = QGuiApplication::primaryScreen();
+    const QSizeF pixels = shown->geometry().size();
+    const qreal diagonal = std::hypot(pixels.width(), pixels.height());
+    const QSizeF reported = shown->physicalSize();
+    const qreal expected
+        = inches > 0 ? diagonal / (inches * 25.4) : diagonal / std::hypot(reported.width(), reported.height());
+    if (setting.isNull())
+        qunsetenv("SITESCHEDULER_SCREEN_INCHES");
+    else
+        qputenv("SITESCHEDULER_SCREEN_INCHES", setting);
+    const TouchSizes sizes = TouchSizes::ofScreen(shown);
+    QVERIFY2(qAbs(sizes.pixelsPerMm() - expected) < 0.001, qPrintable(QString::number(sizes.pixelsPerMm())));
+    QVERIFY(sizes.target() >= 9 * expected);
+    QVERIFY(sizes.gap() >= 2 * expected);
 }
 
 void TestKiosk::everyScreenFillsTheDisplay_data()
