@@ -138,9 +138,12 @@ void KioskMode::layOut(QWidget *aScreen) const
     QWidget *content = aScreen;
     if (auto *window = qobject_cast<QMainWindow *>(aScreen))
         content = window->centralWidget();
+    // Nothing lies beyond the display's edges to keep a target from, and on
+    // a short panel the calendar's days need every row of pixels: only text
+    // is kept off the sides.
     if (content && content->layout()) {
         const int margin = touch.gap() / 2;
-        content->layout()->setContentsMargins(margin, margin, margin, margin);
+        content->layout()->setContentsMargins(margin, 0, margin, 0);
     }
 }
 
