@@ -691,9 +691,11 @@ def check_crash_loop(board, report):
     deadline = time.monotonic() + 60
     while kiosk_property(board, "ActiveState") != "failed" and time.monotonic() < deadline:
         time.sleep(0.5)
-    state = "%s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"))
-    if state != "failed start-limit-hit":
-        raise AssertionError("after %d crashes the kiosk is %s, not failed start-limit-hit" % (CRASH_LOOP, state))
+    # systemd keeps the last crash's result; the journal says it gave up.
+    state = "%s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "NRestarts"))
+    if state != "failed %d" % CRASH_LOOP:
+        raise AssertionError("after %d crashes the kiosk is %s, not failed after %d restarts"
+                             % (CRASH_LOOP, state, CRASH_LOOP))
     journal = guest_ok(board, "journalctl -b -u sitescheduler-kiosk.service -o cat --no-pager")
     for reason in ("status=11/SEGV", "Start request repeated too quickly"):
         if reason not in journal:
@@ -761,11 +763,13 @@ def check_no_screen(machine, image, work, report):
         deadline = time.monotonic() + 600
         while kiosk_property(blind, "ActiveState") != "failed" and time.monotonic() < deadline:
             time.sleep(1)
-        ending = "ActiveState=%s Result=%s NRestarts=%s" % (
-            kiosk_property(blind, "ActiveState"), kiosk_property(blind, "Result"), kiosk_property(blind, "NRestarts"))
-        if ending != "ActiveState=failed Result=start-limit-hit NRestarts=%d" % CRASH_LOOP:
+        ending = "ActiveState=%s NRestarts=%s" % (kiosk_property(blind, "ActiveState"), kiosk_property(blind, "NRestarts"))
+        if ending != "ActiveState=failed NRestarts=%d" % CRASH_LOOP:
             raise AssertionError("the kiosk start on a board without a screen ended with %s" % ending)
+        ending += " Result=" + kiosk_property(blind, "Result")
         journal = guest_ok(blind, "journalctl -b -u sitescheduler-kiosk.service -o cat --no-pager").splitlines()
+        if not any("Start request repeated too quickly" in line for line in journal):
+            raise AssertionError("the journal does not say that systemd gave up: %s" % journal[-25:])
         reasons = [line for line in journal if line.startswith("linuxfb: ") or "no screens available" in line]
         if not reasons:
             raise AssertionError("the journal has no reason from the toolkit: %s" % journal[-25:])

@@ -121,6 +121,12 @@ as_root install -D -m 0755 board/sitescheduler-touch "$root/usr/local/lib/sitesc
 as_root install -D -m 0644 board/sitescheduler-touch.desc "$root/usr/local/share/sitescheduler-touch.desc"
 as_root install -D -m 0644 board/sitescheduler-touch.service "$root/etc/systemd/system/sitescheduler-touch.service"
 as_root install -D -m 0644 board/60-sitescheduler-touch.rules "$root/etc/udev/rules.d/60-sitescheduler-touch.rules"
+# The file system below keeps whole seconds of each time only, and
+# fontconfig takes a cache whose folder's time has changed for stale: the
+# font folders' times are made whole seconds and the caches made again, so
+# that the kiosk's first start does not make its own.
+inside sh -c 'find /usr/share/fonts -type d -exec touch -m -d "@$(date +%s)" {} + \
+    && fc-cache -s -f'
 inside apt-get clean
 as_root rm -f "$root/tmp/$(basename "$package")" "$root/etc/resolv.conf"
 as_root rm -rf "$root/var/lib/apt/lists/"*

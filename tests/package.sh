@@ -59,9 +59,8 @@ for line in 'User=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFO
     'StartLimitBurst=5' 'WantedBy=multi-user.target'; do
     grep -qx "$line" "$unit" || fail "kiosk unit lacks $line"
 done
-grep -q '^ExecStart=.*exec sitescheduler .*-qwindowgeometry' "$unit" || fail "the kiosk does not start the program full-screen"
-grep -q '^ExecStart=.*exec sitescheduler --kiosk --schedule /var/lib/sitescheduler/schedule.db ' "$unit" \
-    || fail "the kiosk does not keep its schedule in its state folder, in kiosk mode"
+[ "$(setting ExecStart)" = "/usr/bin/sitescheduler --kiosk --schedule /var/lib/sitescheduler/schedule.db " ] \
+    || fail "the kiosk does not start the program in kiosk mode, keeping its schedule in its state folder"
 grep -Eqx 'StateDirectory=sitescheduler( .*)?' "$unit" || fail "the kiosk has no state folder of its own"
 grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$sysusers" || fail "no sysusers entry for the kiosk's user"
 
