@@ -39,6 +39,10 @@ const int PollInterval = 5;
 // Polls further apart than this had the loop busy with an action's own work
 // between them; a step counts only this much of such a gap as waiting.
 const int BusyGap = 100;
+// After the last step's action has returned, how many polls, and how long
+// a wait, show that the events it left have all been handled.
+const int SettledPolls = 20;
+const int SettledWait = 500;
 const int UnexpectedTimeout = 2000;
 // How far, summed over red, green and blue, a pixel of a day's number must
 // be from the day's ground to be read.
@@ -181,15 +185,32 @@ void ModalScript::poll()
         // Scheduled before acting: the action may block in a nested loop,
         // and the next step must run inside it.
         pollLater();
+        settledPolls = 0;
         actedOn.append(screen);
+        acting = true;
         step.action(screen);
+        acting = false;
         actedOn.removeLast();
         if (QTest::currentTestFailed() && problem.isEmpty())
             stop(QStringLiteral("a check failed on %1").arg(step.className));
         return;
     }
-    waited += qMin<qint64>(sincePoll, BusyGap);
-    // Only the time the event loop was free to bring the screen counts.
+    // Only the time the event loop was free to bring the screen counts, and
+    // not while an action still works on the screen in front.
+    if (!actedOn.contains(screen)) {
+        waited += qMin<qint64>(sincePoll, BusyGap);
+        settledPolls += !acting && taken > 0;
+    }
+    // Once the last step's action has returned, its screen comes from the
+    // events it left, which each poll has seen handled: after many polls
+    // and a moment, no screen is on its way.
+    if (settledPolls >= SettledPolls && waited >= SettledWait) {
+        stop(QStringLiteral("step %1: no %2 came after the step before ended (the active screen was %3)")
+                 .arg(taken + 1)
+                 .arg(steps.first().className)
+                 .arg(screen ? screen->metaObject()->className() : "none"));
+        return;
+    }
     if (waited > ScreenWait) {
         stop(QStringLiteral("step %1: no %2 came within %3 ms (the active screen was %4)")
                  .arg(taken + 1)

@@ -73,6 +73,10 @@ private:
     QList<Step> steps;
     int taken = 0;
     QList<QWidget *> actedOn;
+    // Whether the last step's action is still running, and how many polls
+    // have waited for the next screen since it returned.
+    bool acting = false;
+    int settledPolls = 0;
     QElapsedTimer sinceLastPoll;
     // The time the next step has waited for its screen so far.
     qint64 waited = 0;
