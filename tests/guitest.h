@@ -43,9 +43,10 @@ public:
 // named class, then acts on it as a person would. A step that opens another
 // screen blocks inside that screen's loop while the next steps go on.
 // The script stops at the first check that fails in a step, when a step's
-// screen does not come within a few seconds, and when a screen that no step
-// expects stays open; stopping closes every modal screen, so that the
-// test's exec() returns, and names the step and the screen.
+// screen does not come (soon after the step before has ended, within a few
+// seconds at most), and when a screen that no step expects stays open;
+// stopping closes every modal screen, so that the test's exec() returns,
+// and names the step and the screen.
 class ModalScript : public QObject
 {
 public:
