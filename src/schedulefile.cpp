@@ -27,9 +27,11 @@ const int SchemaVersion = 1;
 // SQLite's primary result codes that decide what becomes of a file.
 const int SqliteBusy = 5;
 const int SqliteLocked = 6;
-const int SqliteReadOnly = 8;
 const int SqliteFull = 13;
 const int SqliteCantOpen = 14;
+
+// What SQLite keeps beside a database file.
+const char *const Companions[] = {"-wal", "-shm", "-journal"};
 
 int sqliteCode(const QSqlError &aError)
 {
@@ -77,13 +79,22 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     keeping = true;
     QList<MEvent *> events;
     QString why;
+    // The reading makes the companions that a file in SQLite's log mode
+    // needs; those it made are removed again, so that a file that cannot be
+    // written now does not leave ones that cannot be written later.
+    QList<QString> made;
+    for (const char *companion : Companions) {
+        if (!QFileInfo::exists(path + QLatin1String(companion)))
+            made << path + QLatin1String(companion);
+    }
     const Reading reading = read(aTypes, &events, &why);
+    detach();
+    for (const QString &companion : made)
+        QFile::remove(companion);
     if (reading == Reading::InUse) {
-        detach();
         keeping = false;
         openingNotice = ScheduleText::inUse(path);
     } else if (reading == Reading::Unusable) {
-        detach();
         qDeleteAll(events);
         events.clear();
         entries.clear();
@@ -95,8 +106,15 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
             openingNotice = ScheduleText::unusable(path, why, movedTo);
         }
     }
-    if (keeping && !attach() && openingNotice.isEmpty())
-        openingNotice = ScheduleText::cannotMake(path);
+    if (keeping && !attach()) {
+        // Another program may have taken the file since it was read.
+        if (lastCode == SqliteBusy || lastCode == SqliteLocked) {
+            keeping = false;
+            openingNotice = ScheduleText::inUse(path);
+        } else if (openingNotice.isEmpty()) {
+            openingNotice = ScheduleText::cannotMake(path);
+        }
+    }
     keptCount = static_cast<int>(entries.size());
     if (!openingNotice.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
@@ -124,8 +142,10 @@ QString ScheduleFile::failure() const
     return lastFailure;
 }
 
-// Reads without writing anything, so that a file found unusable is moved
-// aside as it was. Reading a file that another program holds fails at once.
+// Reads through a connection that cannot write, so that a file found
+// unusable is moved aside as it was: a connection that could would fold
+// SQLite's log into it when closed. Reading a file that another program
+// holds fails at once.
 ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents, QString *aWhy)
 {
     const QFileInfo file(path);
@@ -136,7 +156,12 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
     const bool existed = file.exists();
     QSqlDatabase database = QSqlDatabase::database(connection, false);
     database.setDatabaseName(path);
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    // A transaction that a crash left in SQLite's rollback journal (as one
+    // may while a new file takes its log) is undone by the first connection
+    // that can write; to one that cannot, the file would seem unreadable.
+    const bool interrupted = QFileInfo(path + QLatin1String("-journal")).size() > 0;
+    database.setConnectOptions(interrupted ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")
+                                           : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
     if (!database.open()) {
         if (!existed)
             return Reading::Read;
@@ -145,18 +170,11 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
         return Reading::Unusable;
     }
     QSqlQuery query(database);
-    // The lock is held from the first reading to the end of the run.
-    if (!query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"))
-        || !query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
         const int code = sqliteCode(query.lastError());
         if (code == SqliteBusy || code == SqliteLocked)
             return Reading::InUse;
-        if (code == SqliteCantOpen)
-            *aWhy = ScheduleText::noPermission();
-        else if (!file.isWritable())
-            *aWhy = ScheduleText::notWritable();
-        else
-            *aWhy = ScheduleText::damaged();
+        *aWhy = code == SqliteCantOpen ? ScheduleText::noPermission() : ScheduleText::damaged();
         return Reading::Unusable;
     }
     const int version = query.value(0).toInt();
@@ -205,18 +223,16 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
     return Reading::Read;
 }
 
-// Makes the open file ready for writing, or opens it first: a write-ahead
-// log synced at every commit, the layout made in a file that has none.
+// Opens the file for writing, held from then on: a write-ahead log synced
+// at every commit, the layout made in a file that has none.
 bool ScheduleFile::attach()
 {
     QSqlDatabase database = QSqlDatabase::database(connection, false);
-    if (!database.isOpen()) {
-        database.setDatabaseName(path);
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        if (!database.open()) {
-            fail(database.lastError());
-            return false;
-        }
+    database.setDatabaseName(path);
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!database.open()) {
+        fail(database.lastError());
+        return false;
     }
     const bool fresh = QFileInfo(path).size() == 0;
     QSqlQuery query(database);
@@ -351,7 +367,7 @@ QString ScheduleFile::moveAside() const
         aside = path + QStringLiteral(".unusable-%1-%2").arg(stamp).arg(n);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
         return QString();
-    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+    for (const char *companion : Companions) {
         const QString from = path + QLatin1String(companion);
         if (QFileInfo::exists(from))
             ::rename(QFile::encodeName(from).constData(),
@@ -364,10 +380,7 @@ QString ScheduleFile::moveAside() const
 void ScheduleFile::fail(const QSqlError &aError)
 {
     const int code = sqliteCode(aError);
-    QString why = ScheduleText::writeFailed();
-    if (code == SqliteFull)
-        why = ScheduleText::diskFull();
-    else if (code == SqliteReadOnly || code == SqliteCantOpen)
-        why = ScheduleText::readOnly();
-    lastFailure = ScheduleText::notKept(path, why);
+    lastCode = code;
+    lastFailure
+        = ScheduleText::notKept(path, code == SqliteFull ? ScheduleText::diskFull() : ScheduleText::writeFailed());
 }

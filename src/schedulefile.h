@@ -64,6 +64,8 @@ private:
     bool attached = false;
     QString openingNotice;
     QString lastFailure;
+    // SQLite's result code of the last failure.
+    int lastCode = 0;
     // Every event of the run, in order; those from keptCount on are not in
     // the file yet.
     QList<Entry> entries;

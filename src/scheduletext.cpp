@@ -45,11 +45,6 @@ QString noPermission()
     return text("the program may not read it");
 }
 
-QString notWritable()
-{
-    return text("the program may not write it");
-}
-
 QString notMoved(const QString &aPath, const QString &aWhy)
 {
     return text("The schedule in %1 could not be used: %2. It could not be moved aside either.\n\n"
@@ -90,14 +85,9 @@ QString diskFull()
     return text("the disk is full");
 }
 
-QString readOnly()
-{
-    return text("the file cannot be written");
-}
-
 QString writeFailed()
 {
-    return text("the disk could not be written");
+    return text("the file could not be written");
 }
 
 }

@@ -13,7 +13,6 @@ QString damaged();
 QString newer();
 QString folder();
 QString noPermission();
-QString notWritable();
 // A file that could not be used and could not be moved aside either.
 QString notMoved(const QString &aPath, const QString &aWhy);
 QString inUse(const QString &aPath);
@@ -22,7 +21,6 @@ QString noDriver();
 QString cannotMake(const QString &aPath);
 QString notKept(const QString &aPath, const QString &aWhy);
 QString diskFull();
-QString readOnly();
 QString writeFailed();
 
 }

@@ -357,6 +357,7 @@ private slots:
     void fileKeepsNamesOrderAndIds();
     void unusableFileIsMovedAside_data();
     void unusableFileIsMovedAside();
+    void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
     void failedWriteIsTriedAgain_data();
     void failedWriteIsTriedAgain();
@@ -538,15 +539,38 @@ void TestSchedule::unusableFileIsMovedAside_data()
                               << "folder";
     QTest::newRow("no permission") << "unreadable"
                                    << "may not read";
-    QTest::newRow("read-only") << "read-only"
-                               << "could not be used";
+    QTest::newRow("damaged, with its log beside it") << "damaged log"
+                                                     << "damaged";
 }
 
 void TestSchedule::unusableFileIsMovedAside()
 {
     QFETCH(QString, kind);
     QFETCH(QString, said);
-    if (kind == "damaged" || kind == "truncated") {
+    if (kind == "damaged log") {
+        // The file and its log as a crash leaves them, then a page of the
+        // file that its log does not hold damaged.
+        writeSchedule(path, 300);
+        {
+            Types types;
+            std::vector<std::unique_ptr<Event>> made;
+            ScheduleFile file(path);
+            qDeleteAll(file.open(types.catalogue.model()));
+            for (int n = 300; n < 320; ++n) {
+                made.push_back(std::make_unique<Event>());
+                fillNth(made.back().get(), types.catalogue.model(), n);
+                QVERIFY(file.keep(made.back().get()));
+            }
+            writeFile(path + ".crashed", contentsOf(path));
+            writeFile(path + ".crashed-wal", contentsOf(path + "-wal"));
+        }
+        QByteArray bytes = contentsOf(path + ".crashed");
+        const int middle = int(bytes.size() / 2 / 4096 * 4096);
+        bytes.replace(middle, 3 * 4096, QByteArray(3 * 4096, '\xa5'));
+        writeFile(path, bytes);
+        QVERIFY(QFile::rename(path + ".crashed-wal", path + "-wal"));
+        QVERIFY(QFile::remove(path + ".crashed"));
+    } else if (kind == "damaged" || kind == "truncated") {
         writeSchedule(path, 300);
         QByteArray bytes = contentsOf(path);
         QVERIFY(bytes.size() > 5 * 4096);
@@ -572,12 +596,13 @@ void TestSchedule::unusableFileIsMovedAside()
         writeFile(path + "/inside", "kept");
     } else {
         writeSchedule(path, 3);
-        QVERIFY(QFile::setPermissions(path, kind == "read-only" ? QFile::ReadOwner : QFileDevice::Permissions()));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
     const QByteArray before = QFileInfo(path).isDir() ? contentsOf(path + "/inside") : contentsOf(path);
+    const QByteArray logBefore = contentsOf(path + "-wal");
 
     HeldToFileModes modes;
-    if ((kind == "unreadable" || kind == "read-only") && !modes.held())
+    if (kind == "unreadable" && !modes.held())
         QSKIP("root without the capability to drop its file access override: no unreadable file can be made");
     const QString aside = path + ".unusable-20310514T100000";
     auto program = std::make_unique<Program>(path);
@@ -595,8 +620,54 @@ void TestSchedule::unusableFileIsMovedAside()
     if (!QFileInfo(aside).isDir())
         QVERIFY(QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(QFileInfo(aside).isDir() ? contentsOf(aside + "/inside") : contentsOf(aside), before);
-    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             (QStringList{"schedule.db", "schedule.db.unusable-20310514T100000"}));
+    QCOMPARE(contentsOf(aside + "-wal"), logBefore);
+    // Nothing of the old file is left beside the new one, and nothing new
+    // beside the old one.
+    QStringList expected{"schedule.db", "schedule.db.unusable-20310514T100000"};
+    if (kind == "damaged log")
+        expected << "schedule.db.unusable-20310514T100000-wal";
+    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), expected);
+}
+
+// A crash in the middle of a transaction in SQLite's rollback journal, as
+// one may come while a new file takes its log: the file is not unusable,
+// the transaction is undone and what was kept before it is there.
+void TestSchedule::interruptedTransactionIsUndone()
+{
+    writeSchedule(path, 3);
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crasher"));
+        database.setDatabaseName(path);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        // A small cache spills the transaction's pages to the file before
+        // its end, with the old ones in the journal.
+        QVERIFY(query.exec("PRAGMA journal_mode=DELETE"));
+        QVERIFY(query.exec("PRAGMA cache_size=1"));
+        QVERIFY(database.transaction());
+        for (int n = 0; n < 50; ++n) {
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO event (id, type, day, start_hour, end_hour, location) "
+                                              "VALUES ('%1', 'Heavy lifting', '2031-05-14', 1, 2, '%2')")
+                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QString(3000, 'x'))));
+        }
+        QVERIFY(QFileInfo(path + "-journal").size() > 0);
+        writeFile(path + ".crashed", contentsOf(path));
+        writeFile(path + ".crashed-journal", contentsOf(path + "-journal"));
+        QVERIFY(database.rollback());
+        query.clear();
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crasher"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + ".crashed", path));
+    QVERIFY(QFile::rename(path + ".crashed-journal", path + "-journal"));
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    program.reset();
+    QCOMPARE(rowsIn(path), (QStringList{nthText(0), nthText(1), nthText(2), "Concrete pouring 2031-05-14 9-10"}));
 }
 
 // The second program on a file is told, and changes nothing in it.
@@ -630,25 +701,39 @@ void TestSchedule::failedWriteIsTriedAgain_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("disk full") << "full"
                                << "not kept";
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "could not be written";
     QTest::newRow("read-only folder, file removed") << "read-only"
-                                                    << "cannot be written";
+                                                    << "could not be written";
 }
 
 // The event that could not be kept stays for the run, and the next Accept,
-// once the file can be written, keeps it and the new one after it. A folder
-// that may not be written stands for a read-only file system: a file that
-// is open for writing stays writable whatever its mode becomes.
+// once the file can be written, keeps it and the new one after it. A file
+// that may not be written is read all the same. A folder that may not be
+// written stands for a read-only file system: a file that is open for
+// writing stays writable whatever its mode becomes.
 void TestSchedule::failedWriteIsTriedAgain()
 {
     QFETCH(QString, kind);
     QFETCH(QString, said);
     HeldToFileModes modes;
-    if (kind == "read-only" && !modes.held())
-        QSKIP("root without the capability to drop its file access override: no read-only folder can be made");
+    if (kind != "full" && !modes.held())
+        QSKIP("root without the capability to drop its file access override: nothing read-only can be made");
+    QString first = "Heavy lifting 2031-05-14 9-10";
+    if (kind == "read-only file") {
+        writeSchedule(path, 1);
+        first = nthText(0);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    }
     auto program = std::make_unique<Program>(path);
     QVERIFY(QTest::qWaitForWindowExposed(&program->window));
-    QVERIFY(!noticeShown());
-    QVERIFY(add(program->window, {0, Today, 9, 10}));
+    if (kind == "read-only file") {
+        const QString notice = takeNotice();
+        QVERIFY2(notice.contains("cannot be written for now"), qPrintable(notice));
+    } else {
+        QVERIFY(!noticeShown());
+        QVERIFY(add(program->window, {0, Today, 9, 10}));
+    }
     const QFileDevice::Permissions folderMode = QFile::permissions(folder->path());
     if (kind == "read-only") {
         // The file goes, and no new one can be made in its place.
@@ -677,12 +762,11 @@ void TestSchedule::failedWriteIsTriedAgain()
     QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), shown.size());
 
     QVERIFY(QFile::setPermissions(folder->path(), folderMode));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) || kind != "read-only file");
     QVERIFY(add(program->window, {0, Today, 13, 14}));
     QVERIFY(!noticeShown());
     program.reset();
-    QCOMPARE(rowsIn(path),
-             (QStringList{"Heavy lifting 2031-05-14 9-10", "Concrete pouring 2031-05-14 11-12",
-                          "Heavy lifting 2031-05-14 13-14"}));
+    QCOMPARE(rowsIn(path), (QStringList{first, "Concrete pouring 2031-05-14 11-12", "Heavy lifting 2031-05-14 13-14"}));
 }
 
 // A file removed while the program runs is made again at the next Accept,
@@ -782,8 +866,10 @@ void TestSchedule::killedProgramLosesNothing()
             {
                 ScheduleFile file(lane.file);
                 const QList<MEvent *> events = file.open(types.catalogue.model());
-                if (!file.notice().isEmpty())
+                if (!file.notice().isEmpty()) {
+                    qWarning("%s", qPrintable(file.notice()));
                     ++unopened;
+                }
                 const int count = int(events.size());
                 lost += qMax(0, reported - count);
                 for (int n = 0; n < count; ++n) {
