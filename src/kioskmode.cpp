@@ -73,11 +73,6 @@ KioskMode::~KioskMode()
     QApplication::setFont(desktopFont);
 }
 
-const TouchSizes &KioskMode::sizes() const
-{
-    return touch;
-}
-
 bool KioskMode::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
     if (!aWatched->isWidgetType())

@@ -24,8 +24,6 @@ public:
     explicit KioskMode(QScreen *aScreen, QObject *parent = nullptr);
     ~KioskMode() override;
 
-    const TouchSizes &sizes() const;
-
 protected:
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
