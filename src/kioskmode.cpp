@@ -95,9 +95,15 @@ bool KioskMode::eventFilter(QObject *aWatched, QEvent *aEvent)
 
 void KioskMode::fitToFinger(QWidget *aWidget) const
 {
-    // A font set on the widget itself marks a heading.
-    if (aWidget->testAttribute(Qt::WA_SetFont))
-        aWidget->setFont(touch.withCapHeight(aWidget->font(), HeadingCapMm));
+    // A font set on the widget itself marks a heading. Hairline strokes, such
+    // as the Today heading's, do not read at arm's length: none is thinner
+    // than the regular weight.
+    if (aWidget->testAttribute(Qt::WA_SetFont)) {
+        QFont heading = touch.withCapHeight(aWidget->font(), HeadingCapMm);
+        if (heading.weight() < QFont::Normal)
+            heading.setWeight(QFont::Normal);
+        aWidget->setFont(heading);
+    }
     const int target = touch.target();
     if (auto *button = qobject_cast<QAbstractButton *>(aWidget)) {
         button->setMinimumSize(qMax(button->minimumWidth(), target), qMax(button->minimumHeight(), target));

@@ -429,7 +429,8 @@ void TestKiosk::textReadsAtArmsLength_data()
     screens();
 }
 
-// Capitals at least 3 mm high on every text a screen shows.
+// Capitals at least 3 mm high, in strokes no thinner than the regular
+// weight, on every text a screen shows.
 void TestKiosk::textReadsAtArmsLength()
 {
     useScreen();
@@ -441,6 +442,7 @@ void TestKiosk::textReadsAtArmsLength()
                 || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QAbstractItemView *>(widget);
             if (!text || !widget->isVisible())
                 continue;
+            QVERIFY2(widget->font().weight() >= QFont::Normal, qPrintable(widget->objectName()));
             const qreal shown = QFontMetricsF(widget->font()).capHeight();
             QVERIFY2(shown >= capital,
                      qPrintable(QStringLiteral("%1 %2: capitals %3 px")
