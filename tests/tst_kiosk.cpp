@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QStyleOptionSlider>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -595,12 +596,13 @@ void TestKiosk::tapOnGrooveSetsTappedHour()
 
 int main(int argc, char *argv[])
 {
+    // A file of this run's own, kept until the end: runs side by side in one
+    // folder must not write over each other's while the platform reads it.
+    QTemporaryFile config(QDir::current().absoluteFilePath(QStringLiteral("kiosk-screens-XXXXXX.json")));
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        QFile config(QDir::current().absoluteFilePath("kiosk-screens.json"));
-        if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            config.write(Screens);
-        config.close();
+    if ((platform.isEmpty() || platform == "offscreen") && config.open()) {
+        config.write(Screens);
+        config.flush();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
     }
     QApplication application(argc, argv);
