@@ -580,7 +580,7 @@ def wait_for_login_prompt(board, what, timeout=60):
 
 def make_event_by_taps(board, main, screenshot):
     """Add, a double tap on the first type, today, Accept: a new row under
-    Today."""
+    Today. Each screen of the chain covers the display."""
     rows_before = today_rows(main)
 
     # Add: the leftmost of the three tiles along the top.
@@ -588,6 +588,7 @@ def make_event_by_taps(board, main, screenshot):
     assert len(tiles) == 3, "expected Add, View and Quit along the top, found %d tiles" % len(tiles)
     board.tap(main, *tiles[0])
     picker = board.wait_for("the event-type picker", lambda s: white_ground(s) is not None, 60)
+    check_covers("the event-type picker", picker, main)
 
     # A double tap on the first type: the top left of the list's white ground.
     white = white_ground(picker)
@@ -596,6 +597,7 @@ def make_event_by_taps(board, main, screenshot):
     board.double_tap(picker, left + 40, top + 30)
     dates = board.wait_for("the date picker",
                            lambda s: len(s.points(lambda c: near(c, SELECTION, 10), step=4)) > 400, 60)
+    check_covers("the date picker", dates, picker)
 
     # Today is the calendar's selected day: the blue cell under its blue
     # navigation bar.
@@ -608,6 +610,7 @@ def make_event_by_taps(board, main, screenshot):
     editor = board.wait_for("the time editor",
                             lambda s: len(s.points(is_tick, step=2)) > 40
                             and len(s.points(lambda c: near(c, SELECTION, 10), step=4)) < 400, 60)
+    check_covers("the time editor", editor, dates)
 
     # Accept: its green tick.
     board.tap(editor, *centre(editor.points(is_tick, step=2)))
