@@ -81,7 +81,9 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     QString why;
     // The reading makes the companions that a file in SQLite's log mode
     // needs; those it made are removed again, so that a file that cannot be
-    // written now does not leave ones that cannot be written later.
+    // written now does not leave ones that cannot be written later. None is
+    // touched while another program holds the file, and no log that holds
+    // anything.
     QList<QString> made;
     for (const char *companion : Companions) {
         if (!QFileInfo::exists(path + QLatin1String(companion)))
@@ -89,8 +91,11 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     }
     const Reading reading = read(aTypes, &events, &why);
     detach();
-    for (const QString &companion : made)
-        QFile::remove(companion);
+    for (const QString &companion : made) {
+        if (reading != Reading::InUse
+            && (companion.endsWith(QLatin1String("-shm")) || QFileInfo(companion).size() == 0))
+            QFile::remove(companion);
+    }
     if (reading == Reading::InUse) {
         keeping = false;
         openingNotice = ScheduleText::inUse(path);
