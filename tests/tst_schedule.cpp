@@ -104,8 +104,13 @@ public:
         outFd = out[0];
         errFd = err[0];
     }
+    // One that a failed check left running is ended.
     ~Child()
     {
+        if (pid > 0 && !ended) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         ::close(outFd);
         ::close(errFd);
     }
@@ -120,7 +125,8 @@ public:
             return false;
         out = readAll(outFd);
         err = readAll(errFd);
-        return waitpid(pid, &status, 0) == pid;
+        ended = waitpid(pid, &status, 0) == pid;
+        return ended;
     }
     bool exitedWith(int aCode) const { return WIFEXITED(status) && WEXITSTATUS(status) == aCode; }
     bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
@@ -146,6 +152,7 @@ private:
     int outFd = -1;
     int errFd = -1;
     int status = 0;
+    bool ended = false;
 };
 
 // The message box a person is shown, read and tapped away; empty when none
@@ -352,6 +359,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void helpAndVersion();
+    void programKeepsInTheFileItIsGiven();
     void keptEventsComeBackAfterRestart_data();
     void keptEventsComeBackAfterRestart();
     void fileKeepsNamesOrderAndIds();
@@ -426,6 +434,27 @@ void TestSchedule::helpAndVersion()
     QVERIFY2(help.out.contains("--schedule <file>"), help.out.constData());
     QVERIFY(help.out.contains("--version"));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The program itself, given a file that is no schedule: it says so at the
+// command line too, moves the file aside, keeps a new schedule in its place
+// and, stopped as systemd stops the kiosk, closes it whole.
+void TestSchedule::programKeepsInTheFileItIsGiven()
+{
+    writeFile(path, "Monday: crane at 9\n");
+    Child program(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--schedule", path}, {});
+    QVERIFY(program.pid > 0);
+    const auto aside = [this] { return QDir(folder->path()).entryList({"schedule.db.unusable-*"}); };
+    QTRY_VERIFY_WITH_TIMEOUT(aside().size() == 1 && QFileInfo::exists(path + "-wal"), 5000);
+    QCOMPARE(::kill(program.pid, SIGTERM), 0);
+    QVERIFY(program.finish());
+    QVERIFY2(program.exitedWith(0), program.err.constData());
+    QVERIFY2(program.err.contains("could not be used"), program.err.constData());
+    QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), QByteArray("Monday: crane at 9\n"));
+    int version = 0;
+    QCOMPARE(rowsIn(path, nullptr, &version), QStringList());
+    QCOMPARE(version, 1);
+    QVERIFY(!QFileInfo::exists(path + "-wal"));
 }
 
 void TestSchedule::keptEventsComeBackAfterRestart_data()
