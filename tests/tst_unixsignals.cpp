@@ -11,6 +11,7 @@
 
 namespace {
 
+#ifdef PROGRAM_PATH
 // Whether the process of the id given catches SIGTERM, from its status in
 // /proc: a program sent the signal before its handler is in place dies.
 bool catchesTermination(qint64 aPid)
@@ -24,6 +25,7 @@ bool catchesTermination(qint64 aPid)
     }
     return false;
 }
+#endif
 
 // Runs the application's event loop with a guard that ends it with 99 should
 // nothing else end it within a few seconds.
