@@ -646,6 +646,16 @@ def check_lockdown(board, report):
         raise AssertionError("the kiosk's program runs in the groups %s" % " ".join(sorted(groups)))
 
 
+def kiosk_started(board):
+    """When the kiosk's unit first started, on the board's own seconds: the
+    guest's clock, against which the board's seconds are read once."""
+    asked = board.seconds()
+    uptime = float(guest_ok(board, "cut -d ' ' -f 1 /proc/uptime").strip())
+    offset = (asked + board.seconds()) / 2 - uptime
+    started = guest_ok(board, "systemctl show -p ExecMainStartTimestampMonotonic --value sitescheduler-kiosk.service")
+    return int(started) / 1e6 + offset
+
+
 def check_crash_restart(board, report):
     """A SIGSEGV while a screen is open over the main window: the main
     window is back alone, painted by a new program, within the target; the
@@ -656,9 +666,20 @@ def check_crash_restart(board, report):
     board.wait_for("the event-type picker", lambda s: white_ground(s) is not None, 60)
     before = kiosk_pid(board)
     killed = board.seconds()
-    guest_ok(board, "kill -SEGV %d" % before)
+    guest_killed = float(guest_ok(board, "cut -d ' ' -f 1 /proc/uptime; kill -SEGV %d" % before).split()[0])
     back = first_seen(board, kiosk_alone, 60)
     report["restart"] = back - killed
+    # Where the time went, from the journal's times on the guest's clock.
+    journal = guest_ok(board, "journalctl -b -u sitescheduler-kiosk.service -o short-monotonic --no-pager")
+    moments = {}
+    for line in journal.splitlines():
+        for mark, name in (("Main process exited", "exited"), ("Started ", "started")):
+            if mark in line and line.startswith("["):
+                moments[name] = float(line[1 : line.index("]")])
+    if "exited" in moments and "started" in moments:
+        report["restart split"] = "kill to exit (the core file) %.1f s, exit to start %.1f s, start to paint %.1f s" % (
+            moments["exited"] - guest_killed, moments["started"] - moments["exited"],
+            report["restart"] - (moments["started"] - guest_killed))
     after = kiosk_pid(board)
     if after is None or after == before:
         raise AssertionError("no new program after the crash")
@@ -1032,6 +1053,7 @@ def run(machine, image, work, screenshot):
     board = Board(machine, image, work, "kiosk", "sitescheduler.report")
     try:
         report["windows"].append(first_seen(board, kiosk_alone, 600))
+        report["cold"] = report["windows"][0] - kiosk_started(board)
         main = board.wait_for("the main window", kiosk_alone, 60)
         make_event_by_taps(board, main, screenshot)
         # The figures of the program that made the event, before any crash.
@@ -1094,8 +1116,9 @@ def main():
           " without the kiosk, median of %d boots, %.1f s (%s): ratio %.2f (target 1.00)"
           % (len(report["windows"]), window, " ".join("%.1f" % t for t in report["windows"]),
              len(report["logins"]), login, " ".join("%.1f" % t for t in report["logins"]), window / login))
-    print("board: crash (SIGSEGV) to the painted main window %.1f s (target %.1f), core file %d bytes"
-          % (report["restart"], RESTART_TARGET, report["core"]))
+    print("board: the kiosk unit's start to its painted main window at boot %.1f s" % report["cold"])
+    print("board: crash (SIGSEGV) to the painted main window %.1f s (target %.1f; %s), core file %d bytes"
+          % (report["restart"], RESTART_TARGET, report.get("restart split", "no split"), report["core"]))
     print("board: systemd-analyze security %.1f (target %.1f); the program: %s"
           % (report["security"], SECURITY_TARGET, report["privileges"]))
     if "fsck" in report:

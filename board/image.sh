@@ -74,6 +74,10 @@ make_base() {
     # is named, since the disk it will be read from is not here to look at.
     as_root sh -c "printf 'MODULES=list\nCOMPRESS=gzip\nFSTYPE=ext4\n' >'$root/etc/initramfs-tools/conf.d/board'"
     as_root sh -c "printf 'virtio_pci\nvirtio_blk\next4\n' >>'$root/etc/initramfs-tools/modules'"
+    # The board's screen comes up in the initramfs, so that udev's first
+    # pass over the devices finds it and the kiosk can start then, instead of
+    # after the driver's module is loaded late in that pass.
+    as_root sh -c "echo virtio_gpu >>'$root/etc/initramfs-tools/modules'"
     as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
     # For the board test only: QEMU's guest agent, through which the test
     # runs commands in the guest. It starts only when the emulator gives the
