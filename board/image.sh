@@ -129,8 +129,8 @@ as_root install -D -m 0644 board/60-sitescheduler-touch.rules "$root/etc/udev/ru
 # fontconfig takes a cache whose folder's time has changed for stale: the
 # font folders' times are made whole seconds and the caches made again, so
 # that the kiosk's first start does not make its own.
-inside sh -c 'find /usr/share/fonts -type d -exec touch -m -d "@$(date +%s)" {} + \
-    && fc-cache -s -f'
+inside sh -c 'now=$(date +%s); for fonts in /usr/share/fonts /usr/local/share/fonts; do
+    [ ! -d "$fonts" ] || find "$fonts" -type d -exec touch -m -d "@$now" {} +; done && fc-cache -s -f'
 inside apt-get clean
 as_root rm -f "$root/tmp/$(basename "$package")" "$root/etc/resolv.conf"
 as_root rm -rf "$root/var/lib/apt/lists/"*
