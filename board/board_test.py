@@ -976,20 +976,14 @@ def finger_on_the_panel(machine, image, work, tour):
         check_covers("the event-type picker", picker, main)
         keep(picker, "event-type-picker")
 
-        # A double tap whose second tap lands 2 mm beside the first. The
-        # toolkit's touch double-tap distance, 10 px, is 1.9 mm on this
-        # panel, and the picker keeps to it: a lost double tap is reported,
-        # and the type picked by a double tap in place.
+        # A double tap whose second tap lands 2 mm beside the first, as a
+        # gloved finger's does: the kiosk unit widens the toolkit's touch
+        # double-tap distance, which the picker keeps to, for that.
         first = first_type(picker, list_ground(picker))
         board.finger.double_tap(picker, *first, drift_mm=DOUBLE_TAP_DRIFT_MM)
-        try:
-            dates = board.wait_for("the date picker", lambda s: selection_points(s) > SELECTION_POINTS,
-                                   DRIFT_SECONDS)
-            report["panel drift"] = "picked the type"
-        except AssertionError:
-            report["panel drift"] = "was LOST, a double tap in place picked the type"
-            board.finger.double_tap(picker, *first)
-            dates = board.wait_for("the date picker", lambda s: selection_points(s) > SELECTION_POINTS, 60)
+        dates = board.wait_for("the date picker after a double tap drifting %.0f mm" % DOUBLE_TAP_DRIFT_MM,
+                               lambda s: selection_points(s) > SELECTION_POINTS, DRIFT_SECONDS)
+        report["panel drift"] = "picked the type"
         check_covers("the date picker", dates, picker)
         keep(dates, "date-picker")
 
