@@ -695,9 +695,11 @@ def check_crash_loop(board, report):
     kiosk gives up after the last, the journal says why, and the first
     console shows its login prompt."""
     # The count starts afresh with a start, as at boot: earlier crashes of
-    # this boot are not the loop's. The restart's stop must not bring the
-    # login prompt over the program started again.
-    guest_ok(board, "systemctl reset-failed sitescheduler-kiosk.service; systemctl restart sitescheduler-kiosk.service")
+    # this boot are not the loop's. A stop, then a start, as a person would
+    # switch it off and on: the stop brings the login prompt, which the
+    # start takes away again.
+    guest_ok(board, "systemctl stop sitescheduler-kiosk.service; systemctl reset-failed sitescheduler-kiosk.service;"
+             " systemctl start sitescheduler-kiosk.service")
     previous = None
     for crash in range(CRASH_LOOP):
         deadline = time.monotonic() + 60
