@@ -727,10 +727,18 @@ def check_crash_loop(board, report):
 
 
 def check_switch_off(board, report):
-    """The kiosk started again, then switched off as the README says: the
-    program ends with success on SIGTERM, and the login prompt comes back."""
+    """The kiosk started again and restarted, then switched off as the README
+    says: the program ends with success on SIGTERM, and the login prompt
+    comes back, after the switching off and not after the restart."""
     guest_ok(board, "systemctl reset-failed sitescheduler-kiosk.service; systemctl start sitescheduler-kiosk.service")
     board.wait_for("the main window, started again", kiosk_alone, 120)
+    # A restart's stop ends with success too, but its start follows: no login
+    # prompt may come to the program's console.
+    guest_ok(board, "systemctl restart sitescheduler-kiosk.service")
+    board.wait_for("the main window after a restart", kiosk_alone, 120)
+    getty = board.guest("systemctl is-active getty@tty1.service")[1].strip()
+    if getty != "inactive":
+        raise AssertionError("after a restart the first console's login prompt is %s beside the program" % getty)
     guest_ok(board, "systemctl disable --now sitescheduler-kiosk.service")
     ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
                            kiosk_property(board, "ExecMainStatus"))
