@@ -302,6 +302,7 @@ private:
 std::mutex openedLock;
 std::condition_variable openedChanged;
 bool opened = false;
+const char openedLine[] = "opened\n";
 
 // The kill test's program: it opens the schedule, then makes events through
 // the real storage and file, and reports each returned Accept on its output
@@ -330,6 +331,10 @@ int keepUntilKilled(int argc, char *argv[])
         return 3;
     for (MEvent *event : kept)
         storage.addEvent(event);
+    // Said before the killing thread is woken, so that a program killed in its
+    // writing always says so.
+    if (::write(STDOUT_FILENO, openedLine, sizeof openedLine - 1) != sizeof openedLine - 1)
+        return 5;
     {
         const std::lock_guard<std::mutex> lock(openedLock);
         opened = true;
@@ -855,7 +860,7 @@ void TestSchedule::killedProgramLosesNothing()
         std::unique_ptr<Child> program;
     };
     std::vector<Lane> all(lanes);
-    int lost = 0, unopened = 0, halves = 0, unkilled = 0;
+    int lost = 0, unopened = 0, halves = 0, unkilled = 0, inWriting = 0;
     Types types;
     // One program in four is killed counted from its start, the others
     // counted from the opening of their file.
@@ -884,7 +889,9 @@ void TestSchedule::killedProgramLosesNothing()
             QVERIFY(lane.program->finish());
             int reported = lane.made;
             for (const QByteArray &line : lane.program->out.split('\n')) {
-                if (!line.isEmpty() && line.toInt() == reported)
+                if (line + '\n' == openedLine)
+                    ++inWriting;
+                else if (!line.isEmpty() && line.toInt() == reported)
                     ++reported;
             }
             if (!lane.program->killed()) {
@@ -921,14 +928,17 @@ void TestSchedule::killedProgramLosesNothing()
     int events = 0;
     for (const Lane &lane : all)
         events += lane.made;
-    qInfo("%d kills, %d events kept, %d lost, %d files that would not open, %d events not as made", kills, events, lost,
-          unopened, halves);
+    qInfo("%d kills, %d of them in the writing, %d events kept, %d lost, %d files that would not open, %d events not "
+          "as made",
+          kills, inWriting, events, lost, unopened, halves);
     QCOMPARE(lost, 0);
     QCOMPARE(unopened, 0);
     QCOMPARE(halves, 0);
     QCOMPARE(unkilled, 0);
-    // Most kills fell on the writing, not before it.
-    QVERIFY(events > kills / 2);
+    // Most kills fell on the writing, not before it, however slowly the
+    // machine writes.
+    QVERIFY(inWriting > kills / 2);
+    QVERIFY(events > 0);
 }
 
 int main(int argc, char *argv[])
