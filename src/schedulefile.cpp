@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibrary>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,6 +57,22 @@ void syncFolderOf(const QString &aPath)
     ::close(folder);
 }
 
+// Debian builds SQLite's library with its symbols bound at load, and nearly
+// all of the 1,400 it binds are its own functions, each otherwise looked up
+// through every library of the process first: that search was most of the
+// start-up's price of keeping a schedule. Loaded ahead of Qt's driver, which
+// then finds it loaded, and bound to itself first, it takes a fraction.
+// AddressSanitizer refuses libraries bound that way, since they would not see
+// its allocator.
+void loadSqliteBoundToItself()
+{
+#ifndef __SANITIZE_ADDRESS__
+    QLibrary sqlite(QStringLiteral("sqlite3"), 0);
+    sqlite.setLoadHints(QLibrary::DeepBindHint);
+    sqlite.load();
+#endif
+}
+
 }
 
 ScheduleFile::ScheduleFile(const QString &aPath)
@@ -71,6 +88,7 @@ ScheduleFile::~ScheduleFile()
 
 QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
 {
+    loadSqliteBoundToItself();
     if (!QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection).isValid()) {
         openingNotice = ScheduleText::noDriver();
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
