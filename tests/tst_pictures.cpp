@@ -19,40 +19,25 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <vector>
-
+#include "childprogram.h"
 #include "guitest.h"
-
-extern char **environ;
 
 namespace {
 
 const QStringList AllPictures{"accept.jpg", "add2.bmp",    "back.jpg", "closed.jpg",
                               "crane.jpg",  "pouring.jpg", "quit.bmp", "view.bmp"};
 
-// Runs Qt's resource compiler to its end: its exit code, or -1 when it could
-// not be run. Not through QProcess: Qt 6 starts a child with
-// clone(CLONE_PIDFD), which qemu's user-mode emulation, where the ARM builds'
-// tests run, refuses; posix_spawn works everywhere.
-int runRcc(const QStringList &aArguments)
+// Runs Qt's resource compiler to its end: what went wrong, or nothing when
+// it succeeded.
+QByteArray rccFailure(const QStringList &aArguments)
 {
-    QList<QByteArray> texts{RCC_PATH};
+    QList<QByteArray> command{RCC_PATH};
     for (const QString &argument : aArguments)
-        texts << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+        command << argument.toLocal8Bit();
+    ChildProgram rcc(command, {});
+    if (!rcc.finish())
+        return "rcc could not be run";
+    return rcc.exitedWith(0) ? QByteArray() : "rcc failed: " + rcc.err;
 }
 
 // Every marker of a JPEG stream up to the start of the scan.
@@ -341,7 +326,8 @@ void TestPictures::plantedBundleChangesNoPicture()
     QVERIFY(listFile.open(QIODevice::WriteOnly));
     listFile.write(list.toUtf8());
     listFile.close();
-    QCOMPARE(runRcc({"--binary", listFile.fileName(), "-o", bundlePath}), 0);
+    const QByteArray failure = rccFailure({"--binary", listFile.fileName(), "-o", bundlePath});
+    QVERIFY2(failure.isEmpty(), failure.constData());
 
     QFile bundle(bundlePath);
     QVERIFY(bundle.open(QIODevice::ReadWrite));

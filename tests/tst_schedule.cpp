@@ -18,23 +18,20 @@
 #include <QTest>
 #include <QUuid>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "childprogram.h"
 #include "guitest.h"
 
 using GuiTest::add;
@@ -62,14 +59,18 @@ struct Program
     MainWindow window;
 };
 
-// A program started with its output on a pipe, through the target's
-// emulator when the tests are cross-built. Not through QProcess: Qt 6 starts
-// a child with clone(CLONE_PIDFD), which qemu's user-mode emulation, where
-// the ARM builds' tests run, refuses; posix_spawn works everywhere.
-class Child
+// A program of this build, through the target's emulator when the tests
+// are cross-built.
+class Child : public ChildProgram
 {
 public:
     Child(const QString &aProgram, const QStringList &aArguments, const QList<QByteArray> &aEnvironment)
+        : ChildProgram(command(aProgram, aArguments), aEnvironment)
+    {
+    }
+
+private:
+    static QList<QByteArray> command(const QString &aProgram, const QStringList &aArguments)
     {
         QList<QByteArray> texts;
         if (!QByteArray(EMULATOR).isEmpty())
@@ -77,82 +78,8 @@ public:
         texts << QFile::encodeName(aProgram);
         for (const QString &argument : aArguments)
             texts << argument.toLocal8Bit();
-        std::vector<char *> argv;
-        for (QByteArray &text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        QList<QByteArray> settings = aEnvironment;
-        for (char **setting = environ; *setting; ++setting)
-            settings << *setting;
-        std::vector<char *> envp;
-        for (QByteArray &setting : settings)
-            envp.push_back(setting.data());
-        envp.push_back(nullptr);
-
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        outFd = out[0];
-        errFd = err[0];
+        return texts;
     }
-    // One that a failed check left running is ended.
-    ~Child()
-    {
-        if (pid > 0 && !ended) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        ::close(outFd);
-        ::close(errFd);
-    }
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-
-    // Reads what it wrote until it has ended, then waits for it: false when
-    // it could not be started.
-    bool finish()
-    {
-        if (pid <= 0)
-            return false;
-        out = readAll(outFd);
-        err = readAll(errFd);
-        ended = waitpid(pid, &status, 0) == pid;
-        return ended;
-    }
-    bool exitedWith(int aCode) const { return WIFEXITED(status) && WEXITSTATUS(status) == aCode; }
-    bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
-
-    pid_t pid = -1;
-    QByteArray out;
-    QByteArray err;
-
-private:
-    static QByteArray readAll(int aFd)
-    {
-        QByteArray all;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(aFd, buffer, sizeof buffer)) != 0;) {
-            if (n > 0)
-                all.append(buffer, n);
-            else if (errno != EINTR)
-                break;
-        }
-        return all;
-    }
-
-    int outFd = -1;
-    int errFd = -1;
-    int status = 0;
-    bool ended = false;
 };
 
 // The message box a person is shown, read and tapped away; empty when none

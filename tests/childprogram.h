@@ -1,0 +1,41 @@
+#ifndef CHILDPROGRAM_H
+#define CHILDPROGRAM_H
+
+#include <QByteArray>
+#include <QList>
+
+#include <sys/types.h>
+
+// A program started with its output on pipes, for tests that run another
+// program to its end or kill it. Not through QProcess: Qt 6 starts a child
+// with clone(CLONE_PIDFD), which qemu's user-mode emulation, where the ARM
+// builds' tests run, refuses; posix_spawn works everywhere.
+class ChildProgram
+{
+public:
+    // aCommand is the program, found on PATH when it has no slash, and its
+    // arguments; aEnvironment is added to the test's own.
+    ChildProgram(const QList<QByteArray> &aCommand, const QList<QByteArray> &aEnvironment);
+    // One that a failed check left running is ended.
+    ~ChildProgram();
+    ChildProgram(const ChildProgram &) = delete;
+    ChildProgram &operator=(const ChildProgram &) = delete;
+
+    // Reads what it wrote until it has ended, then waits for it: false when
+    // it could not be started.
+    bool finish();
+    bool exitedWith(int aCode) const;
+    bool killed() const;
+
+    pid_t pid = -1;
+    QByteArray out;
+    QByteArray err;
+
+private:
+    int outFd = -1;
+    int errFd = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+#endif
