@@ -436,11 +436,17 @@ class Board:
                              % (what, timeout, self.name, self.dumps))
 
     def tap(self, shown, x, y):
-        position = [
-            {"type": "abs", "data": {"axis": "x", "value": x * 32767 // (shown.width - 1)}},
-            {"type": "abs", "data": {"axis": "y", "value": y * 32767 // (shown.height - 1)}},
-        ]
-        self.command("input-send-event", events=position)
+        # Every tap moves the pointer: first one unit beside the spot, then
+        # onto it. The guest's kernel drops an axis value equal to the one it
+        # holds, and a program started since the last tap (after a crash)
+        # knows the pointer only from motion, so a tap on the last tap's spot
+        # would reach it at the screen's corner.
+        ax, ay = x * 32767 // (shown.width - 1), y * 32767 // (shown.height - 1)
+        for dx, dy in ((1 if ax < 32767 else -1, 1 if ay < 32767 else -1), (0, 0)):
+            self.command("input-send-event", events=[
+                {"type": "abs", "data": {"axis": "x", "value": ax + dx}},
+                {"type": "abs", "data": {"axis": "y", "value": ay + dy}},
+            ])
         # A finger rests a moment on the glass. libinput takes a press that
         # comes within a few milliseconds of a release for a bouncing
         # button, and drops it.
@@ -688,6 +694,14 @@ def check_crash_restart(board, report):
     report["core"] = int(core)
     if report["core"] == 0:
         raise AssertionError("the crash left no core file in /var/lib/sitescheduler/crash")
+    # The new program takes taps: Add, on the spot of the tap before the
+    # crash, opens the event-type picker. Then the kiosk is started afresh,
+    # on its main window, for what follows.
+    again = board.wait_for("the main window after the crash", kiosk_alone, 60)
+    board.tap(again, *tiles[0])
+    board.wait_for("the event-type picker after the crash", lambda s: white_ground(s) is not None, 30)
+    guest_ok(board, "systemctl restart sitescheduler-kiosk.service")
+    board.wait_for("the main window after the restart", kiosk_alone, 60)
 
 
 def check_crash_loop(board, report):
