@@ -113,6 +113,16 @@ inside apt-get update -q >/dev/null
 inside apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package")" evemu-tools \
     >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log"; exit 1; }
 inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
+# udev's first pass over the devices takes several seconds on a slow board,
+# and the kiosk waits for the screen's device unit: the screens (the graphics
+# subsystem, /dev/fb0) are handled right after the kernel modules, ahead of
+# the rest of the devices, so that the kiosk starts early. Debian's own list
+# of the subsystems handled first is kept.
+trigger=$(grep '^ExecStart=.*--prioritized-subsystem=module,' "$root/lib/systemd/system/systemd-udev-trigger.service") \
+    || { echo "systemd-udev-trigger.service has no --prioritized-subsystem=module,... list" >&2; exit 1; }
+as_root mkdir -p "$root/etc/systemd/system/systemd-udev-trigger.service.d"
+as_root sh -c "printf '[Service]\nExecStart=\n%s\n' '${trigger/--prioritized-subsystem=module,/--prioritized-subsystem=module,graphics,}' \
+    >'$root/etc/systemd/system/systemd-udev-trigger.service.d/screen-first.conf'"
 # Only when the kernel's command line asks for it (the board test does): the
 # program's resident memory once its window is up, and where the boot's
 # time went, written to the serial console.
