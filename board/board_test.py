@@ -552,6 +552,20 @@ def kiosk_property(board, name):
     return guest_ok(board, "systemctl show -p %s --value sitescheduler-kiosk.service" % name).strip()
 
 
+def wait_for_finger(board, timeout=60):
+    """Waits until the kiosk's program holds the test's touch screen open.
+    The touch screen is made late in the boot, and plays the taps sent to
+    it at once, whether or not a program reads it yet: a tap sent before
+    the kiosk has opened it is lost."""
+    holds = ('for d in /sys/class/input/event*; do [ "$(cat $d/device/name)" = sitescheduler-touch ]'
+             ' && ls -l /proc/$(pidof -s sitescheduler)/fd | grep -q "/dev/input/${d##*/}$" && exit 0; done; exit 1')
+    deadline = time.monotonic() + timeout
+    while board.guest(holds)[0] != 0:
+        if time.monotonic() > deadline:
+            raise AssertionError("the kiosk did not open the touch screen within %d s" % timeout)
+        time.sleep(0.5)
+
+
 def kiosk_pid(board):
     code, output = board.guest("pidof -s sitescheduler")
     return int(output) if code == 0 and output.strip() else None
@@ -987,6 +1001,7 @@ def finger_on_the_panel(machine, image, work, tour):
     board = Board(machine, image, work, "panel", panel, size=PANEL, disk=disk, touch=True)
     try:
         main = board.wait_for("the main window", kiosk_main_window, 600)
+        wait_for_finger(board)
         started = time.monotonic()
         assert (main.width, main.height) == PANEL, "the screen is %dx%d" % (main.width, main.height)
         # The kernel's framebuffer, which the kiosk's window takes its size from.
@@ -1041,6 +1056,7 @@ def finger_on_the_panel(machine, image, work, tour):
                               lambda s: kiosk_main_window(s) and text_pixels(s, today) > rows_before + ROW_TEXT_PIXELS,
                               30)
         keep(main, "main-window")
+        wait_for_finger(again)
 
         # View, and a tap on the day it marks green: today, which holds the
         # event.
