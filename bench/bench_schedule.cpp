@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
     std::printf("|---|---|---|---|---|---|---|\n");
     row("start-up wall time, ms: empty schedule against no option", Stats::median(withEmpty), Stats::median(without),
         Stats::spread(withEmpty), 0);
-    row("start-up wall time, ms: 10,000 events against none", Stats::median(withFull), Stats::median(withEmpty),
+    row("start-up wall time, ms: 10,000 events against an empty one", Stats::median(withFull), Stats::median(withEmpty),
         Stats::spread(withFull), 0);
     const double countedWithout = instructions(program, QByteArray());
     const double countedEmpty = instructions(program, empty);
@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     if (countedWithout > 0 && countedEmpty > 0 && countedFull > 0) {
         row("start-up instructions: empty schedule against no option", countedEmpty, countedWithout, "repeatable",
             1.05);
-        row("start-up instructions: 10,000 events against none", countedFull, countedEmpty, "repeatable", 0);
+        row("start-up instructions: 10,000 events against an empty one", countedFull, countedEmpty, "repeatable", 0);
     }
     const QList<double> keeps = keepEvents(latency, 100);
     std::printf("\n| Accept to safely on disk, 100 Accepts | median, ms | worst, ms |\n|---|---|---|\n");
