@@ -686,8 +686,12 @@ def check_crash_restart(board, report):
     board.tap(main, *tiles[0])
     board.wait_for("the event-type picker", lambda s: white_ground(s) is not None, 60)
     before = kiosk_pid(board)
+    # The guest's clock is read by the shell's own read and the signal sent
+    # by its own kill, with no program started between them; the board's
+    # seconds are taken once the agent answers, just before the command.
+    board.agent.wait(300)
     killed = board.seconds()
-    guest_killed = float(guest_ok(board, "cut -d ' ' -f 1 /proc/uptime; kill -SEGV %d" % before).split()[0])
+    guest_killed = float(guest_ok(board, "read up rest </proc/uptime; kill -SEGV %d; echo $up" % before).split()[0])
     back = first_seen(board, kiosk_alone, 60)
     report["restart"] = back - killed
     # Where the time went, from the journal's times on the guest's clock.
