@@ -115,13 +115,14 @@ inside apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package"
 inside systemctl enable sitescheduler-kiosk.service >/dev/null 2>&1
 # udev's first pass over the devices takes several seconds on a slow board,
 # and the kiosk waits for the screen's device unit: the screens (the graphics
-# subsystem, /dev/fb0) are handled right after the kernel modules, ahead of
-# the rest of the devices, so that the kiosk starts early. Debian's own list
-# of the subsystems handled first is kept.
+# subsystem, /dev/fb0, with the devices it sits on) are handled first, even
+# ahead of the kernel modules, whose hundred or so entries are of modules
+# loaded already and hold nothing a screen needs. The rest of Debian's own
+# list of the subsystems handled first is kept, in its order.
 trigger=$(grep '^ExecStart=.*--prioritized-subsystem=module,' "$root/lib/systemd/system/systemd-udev-trigger.service") \
     || { echo "systemd-udev-trigger.service has no --prioritized-subsystem=module,... list" >&2; exit 1; }
 as_root mkdir -p "$root/etc/systemd/system/systemd-udev-trigger.service.d"
-as_root sh -c "printf '[Service]\nExecStart=\n%s\n' '${trigger/--prioritized-subsystem=module,/--prioritized-subsystem=module,graphics,}' \
+as_root sh -c "printf '[Service]\nExecStart=\n%s\n' '${trigger/--prioritized-subsystem=module,/--prioritized-subsystem=graphics,module,}' \
     >'$root/etc/systemd/system/systemd-udev-trigger.service.d/screen-first.conf'"
 # Only when the kernel's command line asks for it (the board test does): the
 # program's resident memory once its window is up, and where the boot's
