@@ -42,8 +42,10 @@ processes_inside() {
 
 cleanup() {
     # What the start command left running: the program, the virtual display
-    # and the VNC server.
-    processes_inside | xargs -r as_root kill 2>/dev/null || true
+    # and the VNC server. (as_root is a function, which xargs cannot run.)
+    local left
+    mapfile -t left < <(processes_inside)
+    [ ${#left[@]} -eq 0 ] || as_root kill "${left[@]}" 2>/dev/null || true
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         as_root umount -l "${mounted[i]}" 2>/dev/null || true
     done
