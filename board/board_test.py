@@ -758,6 +758,24 @@ def check_crash_loop(board, report):
     wait_for_login_prompt(board, "after %d crashes" % CRASH_LOOP)
 
 
+def check_quit(board, report):
+    """Quit, tapped on the main window: the program ends with success, is
+    not started again, and the first console's login prompt comes back.
+    Then the kiosk is started again, as the README says."""
+    main = board.wait_for("the main window before Quit", kiosk_alone, 60)
+    tiles = sorted(tile_centres(main, (0, 0, main.width, 150)))
+    tapped = board.seconds()
+    board.tap(main, *tiles[-1])
+    wait_for_login_prompt(board, "after Quit")
+    report["quit"] = board.seconds() - tapped
+    ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
+                           kiosk_property(board, "ExecMainStatus"))
+    if ending != "inactive success 0":
+        raise AssertionError("after Quit the kiosk is %s, not inactive success 0" % ending)
+    guest_ok(board, "systemctl start sitescheduler-kiosk.service")
+    board.wait_for("the main window, started again after Quit", kiosk_alone, 120)
+
+
 def check_switch_off(board, report):
     """The kiosk started again and restarted, then switched off as the README
     says: the program ends with success on SIGTERM, and the login prompt
@@ -1101,6 +1119,7 @@ def run(machine, image, work, screenshot):
                 report.setdefault("lines", []).append(line.split("board: ", 1)[1])
         check_lockdown(board, report)
         check_crash_restart(board, report)
+        check_quit(board, report)
         if full:
             check_crash_loop(board, report)
         check_switch_off(board, report)
@@ -1154,6 +1173,7 @@ def main():
     print("board: the kiosk unit's start to its painted main window at boot %.1f s" % report["cold"])
     print("board: crash (SIGSEGV) to the painted main window %.1f s (target %.1f; %s), core file %d bytes"
           % (report["restart"], RESTART_TARGET, report.get("restart split", "no split"), report["core"]))
+    print("board: Quit to the first console's login prompt %.1f s" % report["quit"])
     print("board: systemd-analyze security %.1f (target %.1f); the program: %s"
           % (report["security"], SECURITY_TARGET, report["privileges"]))
     if "fsck" in report:
