@@ -76,50 +76,30 @@ for group in $(setting Group) $(setting SupplementaryGroups) $(awk '$1 == "m" { 
 done
 
 # The first console: the kiosk takes it from the getty, and gives it back
-# with the login prompt after a stop or Quit (success: the console unit), or
-# when systemd gives up on it (OnFailure); neither cancels another job, so
-# that a shutdown goes on.
+# with the login prompt after a stop or Quit (success), or when systemd gives
+# up on it (OnFailure, only where no other job is pending, so that a
+# shutdown goes on), but not after a crash that is started again.
 [[ " $(setting Conflicts) " == *" getty@tty1.service "* ]] || fail "the kiosk does not take the first console from its getty"
 [[ " $(setting OnFailure) " == *" getty@tty1.service "* ]] || fail "a kiosk that is given up does not bring the login prompt back"
 [ "$(setting OnFailureJobMode)" = "fail " ] || fail "the login prompt after the kiosk's failure may cancel a shutdown"
-console=$root/usr/lib/systemd/system/sitescheduler-console.service
-[[ " $(setting OnSuccess) " == *" sitescheduler-console.service "* && -f "$console" ]] \
-    || fail "nothing brings the login prompt back after the kiosk ends with success"
-[ "$(setting OnSuccessJobMode)" = "fail " ] || fail "the login prompt after the kiosk's end may cancel a shutdown"
-# systemd 252 fires OnSuccess= on a crash's restart too: the console unit
-# is held back then by the kiosk's runtime folder, which such a restart
-# keeps and an end takes away.
-[ "$(setting RuntimeDirectoryPreserve)" = "restart " ] || fail "the kiosk's runtime folder does not stay through a restart"
-[ "$(unit=$console setting ConditionPathExists)" = "!/run/$(setting RuntimeDirectory)" ] \
-    || fail "the console unit is not held back while the kiosk's runtime folder is there"
-# Its command, against a systemctl that reports the kiosk as each case has
-# it: the login prompt only for a kiosk that has ended with no start
-# pending, and then by a job that cancels nothing.
-command=$(unit=$console setting ExecStart | sed 's/^[-+@!:]*//')
+stop_post=$(setting ExecStopPost | sed 's/^[-+@!:]*//')
+[ -n "$stop_post" ] || fail "nothing brings the login prompt back after the kiosk ends"
 mkdir "$scratch/bin"
-cat >"$scratch/bin/systemctl" <<FAKE
-#!/bin/sh
-echo "\$*" >>"$scratch/systemctl.log"
-case "\$1" in
-list-jobs) [ -z "\$KIOSK_JOB" ] || echo "7 sitescheduler-kiosk.service \$KIOSK_JOB waiting" ;;
-is-active) echo "\$KIOSK_STATE"; [ "\$KIOSK_STATE" = active ] ;;
-esac
-FAKE
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/systemctl.log" >"$scratch/bin/systemctl"
 chmod +x "$scratch/bin/systemctl"
-for case in inactive: failed: active: activating: inactive:start activating:start; do
-    state=${case%:*} job=${case#*:}
+for result in success exit-code signal core-dump timeout; do
     rm -f "$scratch/systemctl.log"
     (
-        eval "set -- $command"
-        env PATH="$scratch/bin:$PATH" KIOSK_STATE="$state" KIOSK_JOB="$job" "$@"
+        eval "set -- $stop_post"
+        env PATH="$scratch/bin:$PATH" SERVICE_RESULT=$result "$@"
     ) || true
     started=$(grep -c 'start getty@tty1.service' "$scratch/systemctl.log" 2>/dev/null || true)
-    if [[ -z "$job" && ( "$state" = inactive || "$state" = failed ) ]]; then
-        [ "$started" = 1 ] || fail "no login prompt after the kiosk ends ($state)"
+    if [ "$result" = success ]; then
+        [ "$started" = 1 ] || fail "no login prompt after the kiosk ends with $result"
         grep -q -- '--job-mode=fail' "$scratch/systemctl.log" \
-            || fail "the login prompt after the kiosk's end may cancel a shutdown"
+            || fail "the login prompt after the kiosk's end may cancel a restart or a shutdown"
     else
-        [ "${started:-0}" = 0 ] || fail "the login prompt is started over a kiosk that is $state${job:+ with a $job pending}"
+        [ "${started:-0}" = 0 ] || fail "the login prompt is started after a crash ($result), over a kiosk that restarts"
     fi
 done
 
