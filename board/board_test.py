@@ -777,9 +777,10 @@ def check_quit(board, report):
 
 
 def check_switch_off(board, report):
-    """The kiosk started again and restarted, then switched off as the README
-    says: the program ends with success on SIGTERM, and the login prompt
-    comes back, after the switching off and not after the restart."""
+    """The kiosk started again, restarted, stopped and started at once, then
+    switched off as the README says: the program ends with success on
+    SIGTERM, and the login prompt comes back, after the switching off and
+    not after the restart or the start."""
     guest_ok(board, "systemctl reset-failed sitescheduler-kiosk.service; systemctl start sitescheduler-kiosk.service")
     board.wait_for("the main window, started again", kiosk_alone, 120)
     # A restart's stop ends with success too, but its start follows: no login
@@ -789,6 +790,18 @@ def check_switch_off(board, report):
     getty = board.guest("systemctl is-active getty@tty1.service")[1].strip()
     if getty != "inactive":
         raise AssertionError("after a restart the first console's login prompt is %s beside the program" % getty)
+    # A stop, and a start soon after: the login prompt that the stop brings
+    # may not come after the start, over the program or stopping it. A
+    # prompt started only once the stop had ended stopped the new program
+    # at the shortest of these pauses, on an emulated board.
+    for pause in ("0.3", "0.6", "1"):
+        guest_ok(board, "systemctl stop sitescheduler-kiosk.service; sleep %s;"
+                 " systemctl start sitescheduler-kiosk.service" % pause)
+        board.wait_for("the main window after a stop and a start %s s later" % pause, kiosk_alone, 120)
+        getty = board.guest("systemctl is-active getty@tty1.service")[1].strip()
+        if getty != "inactive" or kiosk_property(board, "ActiveState") != "active":
+            raise AssertionError("after a stop and a start %s s later the first console's login prompt is %s,"
+                                 " the kiosk %s" % (pause, getty, kiosk_property(board, "ActiveState")))
     guest_ok(board, "systemctl disable --now sitescheduler-kiosk.service")
     ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
                            kiosk_property(board, "ExecMainStatus"))
