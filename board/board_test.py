@@ -777,7 +777,7 @@ def check_quit(board, report):
 
 
 def check_switch_off(board, report):
-    """The kiosk started again, restarted, stopped and started at once, then
+    """The kiosk started again, restarted, stopped and started soon after, then
     switched off as the README says: the program ends with success on
     SIGTERM, and the login prompt comes back, after the switching off and
     not after the restart or the start."""
