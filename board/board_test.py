@@ -758,6 +758,15 @@ def check_crash_loop(board, report):
     wait_for_login_prompt(board, "after %d crashes" % CRASH_LOOP)
 
 
+def check_ended_with_success(board, what):
+    """The kiosk's unit has ended, its program with status 0, and is not
+    started again."""
+    ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
+                           kiosk_property(board, "ExecMainStatus"))
+    if ending != "inactive success 0":
+        raise AssertionError("%s the kiosk ended %s, not inactive success 0" % (what, ending))
+
+
 def check_quit(board, report):
     """Quit, tapped on the main window: the program ends with success, is
     not started again, and the first console's login prompt comes back.
@@ -768,10 +777,7 @@ def check_quit(board, report):
     board.tap(main, *tiles[-1])
     wait_for_login_prompt(board, "after Quit")
     report["quit"] = board.seconds() - tapped
-    ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
-                           kiosk_property(board, "ExecMainStatus"))
-    if ending != "inactive success 0":
-        raise AssertionError("after Quit the kiosk is %s, not inactive success 0" % ending)
+    check_ended_with_success(board, "after Quit")
     guest_ok(board, "systemctl start sitescheduler-kiosk.service")
     board.wait_for("the main window, started again after Quit", kiosk_alone, 120)
 
@@ -799,14 +805,12 @@ def check_switch_off(board, report):
                  " systemctl start sitescheduler-kiosk.service" % pause)
         board.wait_for("the main window after a stop and a start %s s later" % pause, kiosk_alone, 120)
         getty = board.guest("systemctl is-active getty@tty1.service")[1].strip()
-        if getty != "inactive" or kiosk_property(board, "ActiveState") != "active":
+        kiosk = kiosk_property(board, "ActiveState")
+        if getty != "inactive" or kiosk != "active":
             raise AssertionError("after a stop and a start %s s later the first console's login prompt is %s,"
-                                 " the kiosk %s" % (pause, getty, kiosk_property(board, "ActiveState")))
+                                 " the kiosk %s" % (pause, getty, kiosk))
     guest_ok(board, "systemctl disable --now sitescheduler-kiosk.service")
-    ending = "%s %s %s" % (kiosk_property(board, "ActiveState"), kiosk_property(board, "Result"),
-                           kiosk_property(board, "ExecMainStatus"))
-    if ending != "inactive success 0":
-        raise AssertionError("switched off, the kiosk ended %s, not inactive success 0" % ending)
+    check_ended_with_success(board, "switched off,")
     wait_for_login_prompt(board, "switched off")
 
 
