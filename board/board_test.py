@@ -26,7 +26,8 @@ there as kiosk-*.png.
 
 Taps are placed from what the screen shows: the picture buttons' tiles, the
 list's white ground, the calendar's selected day, the Accept picture's green
-tick. The screen dumps and the serial logs stay in WORK_FOLDER on failure.
+tick. The last screen dumps of each boot and the serial logs stay in
+WORK_FOLDER.
 """
 
 import base64
@@ -159,6 +160,9 @@ def blobs(points, gap=6):
         found.append(group)
     return sorted(found, key=len, reverse=True)
 
+
+# The screen dumps of each boot kept in the work folder: the newest ones.
+KEPT_DUMPS = 5
 
 # The board test's touch screen in the guest (board/sitescheduler-touch*):
 # the serial port that carries its events, and its description, which gives
@@ -412,10 +416,18 @@ class Board:
     def seconds(self):
         return time.monotonic() - self.started
 
+    def dump_path(self, number):
+        return os.path.join(self.work, "%s-%03d.ppm" % (self.name, number))
+
     def screen(self):
+        # A board test takes over a thousand dumps of 1 MB each; only the
+        # last few say anything when a check fails, and a full disk on the
+        # test's machine would fail every check after it.
         self.dumps += 1
-        path = os.path.join(self.work, "%s-%03d.ppm" % (self.name, self.dumps))
+        path = self.dump_path(self.dumps)
         self.command("screendump", filename=path)
+        if self.dumps > KEPT_DUMPS:
+            os.remove(self.dump_path(self.dumps - KEPT_DUMPS))
         return Screen(path)
 
     def wait_for(self, what, test, timeout):
