@@ -85,19 +85,29 @@ done
 stop_post=$(setting ExecStopPost | sed 's/^[-+@!:]*//')
 [ -n "$stop_post" ] || fail "nothing brings the login prompt back after the kiosk ends"
 mkdir "$scratch/bin"
-printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/systemctl.log" >"$scratch/bin/systemctl"
+# Its command, against a systemctl that lists the kiosk's pending job as
+# each case has it: the login prompt only after an end with success that no
+# start follows ("systemctl restart" stops with success too).
+cat >"$scratch/bin/systemctl" <<FAKE
+#!/bin/sh
+echo "\$*" >>"$scratch/systemctl.log"
+[ "\$1" != list-jobs ] || [ -z "\$KIOSK_JOB" ] || echo "7 sitescheduler-kiosk.service \$KIOSK_JOB waiting"
+FAKE
 chmod +x "$scratch/bin/systemctl"
-for result in success exit-code signal core-dump timeout; do
+for case in success: success:restart exit-code: signal: core-dump: timeout:; do
+    result=${case%:*} job=${case#*:}
     rm -f "$scratch/systemctl.log"
     (
         eval "set -- $stop_post"
-        env PATH="$scratch/bin:$PATH" SERVICE_RESULT=$result "$@"
+        env PATH="$scratch/bin:$PATH" SERVICE_RESULT="$result" KIOSK_JOB="$job" "$@"
     ) || true
     started=$(grep -c 'start getty@tty1.service' "$scratch/systemctl.log" 2>/dev/null || true)
-    if [ "$result" = success ]; then
+    if [[ "$result" = success && -z "$job" ]]; then
         [ "$started" = 1 ] || fail "no login prompt after the kiosk ends with $result"
         grep -q -- '--job-mode=fail' "$scratch/systemctl.log" \
             || fail "the login prompt after the kiosk's end may cancel a restart or a shutdown"
+    elif [ -n "$job" ]; then
+        [ "${started:-0}" = 0 ] || fail "the login prompt is started by a $job's stop, over the kiosk it starts again"
     else
         [ "${started:-0}" = 0 ] || fail "the login prompt is started after a crash ($result), over a kiosk that restarts"
     fi
