@@ -94,8 +94,8 @@ echo "\$*" >>"$scratch/systemctl.log"
 [ "\$1" != list-jobs ] || [ -z "\$KIOSK_JOB" ] || echo "7 sitescheduler-kiosk.service \$KIOSK_JOB waiting"
 FAKE
 chmod +x "$scratch/bin/systemctl"
-for case in success: success:restart exit-code: signal: core-dump: timeout:; do
-    result=${case%:*} job=${case#*:}
+for ending in success: success:restart exit-code: signal: core-dump: timeout:; do
+    result=${ending%:*} job=${ending#*:}
     rm -f "$scratch/systemctl.log"
     (
         eval "set -- $stop_post"
