@@ -8,7 +8,7 @@
 #include "callgrind.h"
 #include "event.h"
 #include "eventmodel.h"
-#include "schedulefile.h"
+#include "schedule/schedulefile.h"
 #include "stats.h"
 
 #include <QApplication>

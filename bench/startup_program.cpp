@@ -2,9 +2,9 @@
 // been painted.
 //   startup_program [PICTURE]   (saves what the window shows to PICTURE too)
 
-#include "appidentity.h"
+#include "platform/appidentity.h"
 #include "firstpaint.h"
-#include "iconcachestyle.h"
+#include "pictures/iconcachestyle.h"
 #include "mainwindow.h"
 
 #include <QApplication>

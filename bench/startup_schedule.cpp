@@ -2,11 +2,11 @@
 // included, quitting once the main window has been painted.
 //   startup_schedule [--schedule FILE]
 
-#include "appidentity.h"
-#include "commandline.h"
+#include "platform/appidentity.h"
+#include "platform/commandline.h"
 #include "firstpaint.h"
 #include "mainwindow.h"
-#include "schedulefile.h"
+#include "schedule/schedulefile.h"
 
 #include <QApplication>
 

@@ -2,10 +2,10 @@
 #include "ui_adddialog.h"
 
 #include "choosedatesdialog.h"
-#include "doubletap.h"
+#include "input/doubletap.h"
 #include "event.h"
 #include "eventmodel.h"
-#include "picture.h"
+#include "pictures/picture.h"
 
 #include <QStandardItemModel>
 

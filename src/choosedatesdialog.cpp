@@ -4,7 +4,7 @@
 #include "clock.h"
 #include "createeventdialog.h"
 #include "event.h"
-#include "picture.h"
+#include "pictures/picture.h"
 
 ChooseDatesDialog::ChooseDatesDialog(MEvent *aEvent, QWidget *parent)
     : QDialog(parent), form(new Ui_ChooseDatesDialog), event(aEvent)

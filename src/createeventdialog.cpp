@@ -3,7 +3,7 @@
 
 #include "datetext.h"
 #include "event.h"
-#include "picture.h"
+#include "pictures/picture.h"
 
 #include <QSignalBlocker>
 

@@ -1,10 +1,10 @@
-#include "appidentity.h"
-#include "commandline.h"
-#include "iconcachestyle.h"
-#include "kioskmode.h"
+#include "platform/appidentity.h"
+#include "platform/commandline.h"
+#include "pictures/iconcachestyle.h"
+#include "kiosk/kioskmode.h"
 #include "mainwindow.h"
-#include "schedulefile.h"
-#include "unixsignals.h"
+#include "schedule/schedulefile.h"
+#include "platform/unixsignals.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -3,7 +3,7 @@
 
 #include "datetext.h"
 #include "event.h"
-#include "picture.h"
+#include "pictures/picture.h"
 
 ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent) : QDialog(parent), form(new Ui_ShowInfoDialog)
 {

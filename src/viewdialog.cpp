@@ -3,7 +3,7 @@
 
 #include "event.h"
 #include "eventstorage.h"
-#include "picture.h"
+#include "pictures/picture.h"
 #include "showinfodialog.h"
 
 #include <QAbstractItemView>

@@ -5,7 +5,7 @@
 #include "eventmodel.h"
 #include "eventstorage.h"
 #include "mainwindow.h"
-#include "picture.h"
+#include "pictures/picture.h"
 #include "showinfodialog.h"
 #include "viewdialog.h"
 

@@ -1,9 +1,9 @@
-#include "commandline.h"
+#include "platform/commandline.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
 #include "mainwindow.h"
-#include "schedulefile.h"
+#include "schedule/schedulefile.h"
 
 #include <QApplication>
 #include <QDir>

@@ -131,7 +131,7 @@ void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath()
     QVERIFY(!window.isVisible());
 }
 
-// Only the spot of the closing tap is kept: a quick tap elsewhere on the
+// Only the spot of the closing tap is guarded: a quick tap elsewhere on the
 // main window, on View, opens the calendar.
 void TestTapGuard::quickTapElsewhereReachesTheScreenBeneath()
 {

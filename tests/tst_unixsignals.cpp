@@ -1,4 +1,4 @@
-#include "unixsignals.h"
+#include "platform/unixsignals.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "doubletap.h"
+#include "input/doubletap.h"
 
-#include "qtcompat.h"
+#include "platform/qtcompat.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

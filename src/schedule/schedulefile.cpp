@@ -1,8 +1,8 @@
-#include "schedulefile.h"
+#include "schedule/schedulefile.h"
 
 #include "clock.h"
 #include "event.h"
-#include "scheduletext.h"
+#include "schedule/scheduletext.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

@@ -1,7 +1,7 @@
 #ifndef TOUCHSTYLE_H
 #define TOUCHSTYLE_H
 
-#include "touchsizes.h"
+#include "kiosk/touchsizes.h"
 
 #include <QProxyStyle>
 

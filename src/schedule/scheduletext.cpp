@@ -1,4 +1,4 @@
-#include "scheduletext.h"
+#include "schedule/scheduletext.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "iconcachestyle.h"
+#include "pictures/iconcachestyle.h"
 
 #include <QApplication>
 #include <QStyleOption>

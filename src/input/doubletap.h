@@ -1,7 +1,7 @@
 #ifndef DOUBLETAP_H
 #define DOUBLETAP_H
 
-#include "press.h"
+#include "input/press.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>

@@ -1,6 +1,6 @@
-#include "press.h"
+#include "input/press.h"
 
-#include "qtcompat.h"
+#include "platform/qtcompat.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,11 +1,11 @@
 #ifndef TAPGUARD_H
 #define TAPGUARD_H
 
-#include "press.h"
+#include "input/press.h"
 
 #include <QObject>
 
-// Keeps a quick double tap from going through a screen. After a screen
+// Stops a quick double tap from going through a screen. After a screen
 // closes, a press that makes a double tap or click with the press that
 // closed it does not reach the screen beneath, and neither do the moves and
 // the release that belong to it. It watches the whole application, as a
@@ -19,14 +19,14 @@ protected:
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
-    enum class Kept { Nothing, MouseButton, Finger };
+    enum class Held { Nothing, MouseButton, Finger };
 
-    bool keeps(const Press &aPress);
+    bool holdsBack(const Press &aPress);
 
     Press lastPress;
     bool screenClosed = false;
-    // The press being kept from the screen beneath, until it is lifted.
-    Kept kept = Kept::Nothing;
+    // The press being held back from the screen beneath, until it is lifted.
+    Held held = Held::Nothing;
 };
 
 #endif

@@ -1,4 +1,4 @@
-#include "touchstyle.h"
+#include "kiosk/touchstyle.h"
 
 #include <QAbstractSpinBox>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #ifndef KIOSKMODE_H
 #define KIOSKMODE_H
 
-#include "touchsizes.h"
+#include "kiosk/touchsizes.h"
 
 #include <QFont>
 #include <QObject>

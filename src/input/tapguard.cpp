@@ -1,4 +1,4 @@
-#include "tapguard.h"
+#include "input/tapguard.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -19,7 +19,7 @@ bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
             screenClosed = true;
         return false;
     case QEvent::TouchBegin:
-        if (!aWatched->isWindowType() || !keeps(Press::of(static_cast<QTouchEvent *>(aEvent))))
+        if (!aWatched->isWindowType() || !holdsBack(Press::of(static_cast<QTouchEvent *>(aEvent))))
             return false;
         // Taken, so that the toolkit makes no mouse press of it either.
         aEvent->accept();
@@ -27,10 +27,10 @@ bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
-        if (!aWatched->isWindowType() || kept != Kept::Finger)
+        if (!aWatched->isWindowType() || held != Held::Finger)
             return false;
         if (aEvent->type() != QEvent::TouchUpdate)
-            kept = Kept::Nothing;
+            held = Held::Nothing;
         aEvent->accept();
         return true;
     case QEvent::MouseButtonPress:
@@ -42,13 +42,13 @@ bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
         const auto *mouse = static_cast<QMouseEvent *>(aEvent);
         // The mouse events that the toolkit makes of a touch go with it.
         if (mouse->source() != Qt::MouseEventNotSynthesized)
-            return kept == Kept::Finger;
+            return held == Held::Finger;
         if (aEvent->type() == QEvent::MouseButtonPress)
-            return keeps(Press::of(mouse));
-        if (kept != Kept::MouseButton)
+            return holdsBack(Press::of(mouse));
+        if (held != Held::MouseButton)
             return false;
         if (aEvent->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
-            kept = Kept::Nothing;
+            held = Held::Nothing;
         return true;
     }
     default:
@@ -56,16 +56,16 @@ bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
     }
 }
 
-bool TapGuard::keeps(const Press &aPress)
+bool TapGuard::holdsBack(const Press &aPress)
 {
     const bool through = screenClosed && aPress.follows(lastPress);
     lastPress = aPress;
     if (!through) {
         screenClosed = false;
-        kept = Kept::Nothing;
+        held = Held::Nothing;
         return false;
     }
-    // The guard stays up: a third quick tap on the spot is kept back too.
-    kept = aPress.byFinger() ? Kept::Finger : Kept::MouseButton;
+    // The guard stays up: a third quick tap on the spot is held back too.
+    held = aPress.byFinger() ? Held::Finger : Held::MouseButton;
     return true;
 }

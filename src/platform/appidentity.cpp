@@ -1,4 +1,4 @@
-#include "appidentity.h"
+#include "platform/appidentity.h"
 
 #include <QApplication>
 #include <QIcon>

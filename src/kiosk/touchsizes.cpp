@@ -1,4 +1,4 @@
-#include "touchsizes.h"
+#include "kiosk/touchsizes.h"
 
 #include <QFont>
 #include <QFontMetricsF>

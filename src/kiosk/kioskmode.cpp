@@ -1,6 +1,6 @@
-#include "kioskmode.h"
+#include "kiosk/kioskmode.h"
 
-#include "touchstyle.h"
+#include "kiosk/touchstyle.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,6 +1,6 @@
-#include "pictureiconplugin.h"
+#include "pictures/pictureiconplugin.h"
 
-#include "pictureiconengine.h"
+#include "pictures/pictureiconengine.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "pictureiconengine.h"
+#include "pictures/pictureiconengine.h"
 
 #include <QFileInfo>
 #include <QImage>
