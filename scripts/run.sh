@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Site Scheduler and starts it; the arguments go to the toolkit.
+# Builds Site Scheduler into build/ and starts it; the arguments go to the
+# program, its own options (--schedule FILE, --kiosk, --help) and the
+# toolkit's (-platform NAME) alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
@@ -8,7 +10,8 @@ install_packages "${BUILD_PACKAGES[@]}"
 build_preset program
 program=$PWD/build/sitescheduler
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" -platform "* ]]; then
+# The toolkit takes its options with one dash or two.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" -platform "* || " $* " == *" --platform "* ]]; then
     exec "$program" "$@"
 fi
 
