@@ -361,11 +361,11 @@ void TestSchedule::commandLine()
 void TestSchedule::helpAndVersion()
 {
     Child version(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"}, {});
-    QVERIFY(version.finish());
+    QVERIFY2(version.finish(), version.failure().constData());
     QVERIFY(version.exitedWith(0));
     QCOMPARE(version.out.trimmed(), QByteArray("sitescheduler 1.0"));
     Child help(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"}, {});
-    QVERIFY(help.finish());
+    QVERIFY2(help.finish(), help.failure().constData());
     QVERIFY(help.exitedWith(0));
     QVERIFY2(help.out.contains("--schedule <file>"), help.out.constData());
     QVERIFY(help.out.contains("--version"));
@@ -383,7 +383,7 @@ void TestSchedule::programKeepsInTheFileItIsGiven()
     const auto aside = [this] { return QDir(folder->path()).entryList({"schedule.db.unusable-*"}); };
     QTRY_VERIFY_WITH_TIMEOUT(aside().size() == 1 && QFileInfo::exists(path + "-wal"), 5000);
     QCOMPARE(::kill(program.pid, SIGTERM), 0);
-    QVERIFY(program.finish());
+    QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(0), program.err.constData());
     QVERIFY2(program.err.contains("could not be used"), program.err.constData());
     QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), QByteArray("Monday: crane at 9\n"));
@@ -817,7 +817,7 @@ void TestSchedule::everyAcceptReachesTheDisk()
     Child child(QCoreApplication::applicationFilePath(), {"everyAcceptReachesTheDisk"},
                 {"LD_PRELOAD=" SYNC_PROBE_PATH, "SYNC_PROBE_LOG=" + QFile::encodeName(logPath),
                  "SCHEDULE_SYNC_CHILD=" + QFile::encodeName(schedule)});
-    QVERIFY(child.finish());
+    QVERIFY2(child.finish(), child.failure().constData());
     QVERIFY2(child.exitedWith(0), child.out.constData());
     // What each step synced, by the file's name within the folder: "." for
     // the folder itself.
@@ -859,7 +859,7 @@ void TestSchedule::withoutDriverNothingIsKept()
     if (!qEnvironmentVariableIsSet("SCHEDULE_WITHOUT_DRIVER")) {
         Child child(QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"},
                     {"SCHEDULE_WITHOUT_DRIVER=" + QFile::encodeName(path)});
-        QVERIFY(child.finish());
+        QVERIFY2(child.finish(), child.failure().constData());
         QVERIFY2(child.exitedWith(0), child.out.constData());
         QVERIFY2(child.err.contains("SQLite driver is not installed"), "nothing said on stderr");
         QVERIFY(!QFileInfo::exists(path));
@@ -919,7 +919,7 @@ void TestSchedule::killedProgramLosesNothing()
         for (Lane &lane : all) {
             if (!lane.program)
                 continue;
-            QVERIFY(lane.program->finish());
+            QVERIFY2(lane.program->finish(), lane.program->failure().constData());
             int reported = lane.made;
             for (const QByteArray &line : lane.program->out.split('\n')) {
                 if (line + '\n' == openedLine)
