@@ -126,7 +126,7 @@ bool ChildProgram::finish(int aSeconds)
         whyNot = commandLine + " could not be started";
         return false;
     }
-    const int seconds = aSeconds * CHILD_TIME_FACTOR;
+    const int seconds = aSeconds * SLOW_BUILD_FACTOR;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     if (readBoth(outFd, &out, errFd, &err, deadline) && reap(pid, &status, deadline)) {
         ended = true;
