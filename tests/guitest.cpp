@@ -232,13 +232,19 @@ void ModalScript::stop(const QString &aProblem)
         pollLater();
 }
 
+// A screen that its reject() leaves open is hidden; one that stays open
+// even so is named, and left, so that the failure is still reported.
 void ModalScript::closeModalScreens()
 {
     while (QWidget *screen = QApplication::activeModalWidget()) {
         if (QDialog *dialog = qobject_cast<QDialog *>(screen))
             dialog->reject();
-        else
+        if (QApplication::activeModalWidget() == screen)
             screen->hide();
+        if (QApplication::activeModalWidget() == screen) {
+            qWarning("%s could not be closed", screen->metaObject()->className());
+            return;
+        }
     }
 }
 
