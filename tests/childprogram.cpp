@@ -1,8 +1,11 @@
 #include "childprogram.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,23 +24,62 @@ std::vector<char *> pointersTo(QList<QByteArray> &aTexts)
     return pointers;
 }
 
-QByteArray readAll(int aFd)
+using Clock = std::chrono::steady_clock;
+
+// Reads both pipes until each has ended or aDeadline has come: whether both
+// ended.
+bool readBoth(int aOutFd, QByteArray *aOut, int aErrFd, QByteArray *aErr, Clock::time_point aDeadline)
 {
-    QByteArray all;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(aFd, buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            all.append(buffer, n);
-        else if (errno != EINTR)
-            break;
+    pollfd pipes[2] = {{aOutFd, POLLIN, 0}, {aErrFd, POLLIN, 0}};
+    QByteArray *texts[2] = {aOut, aErr};
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(aDeadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        if (::poll(pipes, 2, int(left)) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (pipes[i].fd < 0 || pipes[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(pipes[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, n);
+            } else if (n == 0 || errno != EINTR) {
+                // poll() passes over a negative descriptor.
+                pipes[i].fd = -1;
+                --open;
+            }
+        }
     }
-    return all;
+    return true;
+}
+
+// Waits for the program to end until aDeadline: whether it did.
+bool reap(pid_t aPid, int *aStatus, Clock::time_point aDeadline)
+{
+    // A program whose output has ended is about to end itself: the wait is
+    // short, and waitpid() has no limit of its own.
+    const timespec moment{0, 1000000};
+    for (;;) {
+        const pid_t ended = waitpid(aPid, aStatus, WNOHANG);
+        if (ended == aPid)
+            return true;
+        if ((ended < 0 && errno != EINTR) || Clock::now() >= aDeadline)
+            return false;
+        nanosleep(&moment, nullptr);
+    }
 }
 
 }
 
 ChildProgram::ChildProgram(const QList<QByteArray> &aCommand, const QList<QByteArray> &aEnvironment)
 {
+    commandLine = aCommand.join(' ');
     QList<QByteArray> texts = aCommand;
     std::vector<char *> argv = pointersTo(texts);
     QList<QByteArray> settings = aEnvironment;
@@ -78,14 +120,31 @@ ChildProgram::~ChildProgram()
         ::close(errFd);
 }
 
-bool ChildProgram::finish()
+bool ChildProgram::finish(int aSeconds)
 {
-    if (pid <= 0)
+    if (pid <= 0) {
+        whyNot = commandLine + " could not be started";
         return false;
-    out = readAll(outFd);
-    err = readAll(errFd);
+    }
+    const int seconds = aSeconds * SLOW_BUILD_FACTOR;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    if (readBoth(outFd, &out, errFd, &err, deadline) && reap(pid, &status, deadline)) {
+        ended = true;
+        return true;
+    }
+    whyNot = commandLine + " did not end within " + QByteArray::number(seconds) + " s";
+    if (!out.isEmpty())
+        whyNot += "; on its output: " + out.trimmed();
+    if (!err.isEmpty())
+        whyNot += "; on its errors: " + err.trimmed();
+    ::kill(pid, SIGKILL);
     ended = waitpid(pid, &status, 0) == pid;
-    return ended;
+    return false;
+}
+
+QByteArray ChildProgram::failure() const
+{
+    return whyNot;
 }
 
 bool ChildProgram::exitedWith(int aCode) const

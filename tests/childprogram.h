@@ -21,9 +21,12 @@ public:
     ChildProgram(const ChildProgram &) = delete;
     ChildProgram &operator=(const ChildProgram &) = delete;
 
-    // Reads what it wrote until it has ended, then waits for it: false when
-    // it could not be started.
-    bool finish();
+    // Reads what it wrote until it has ended, then waits for it, for
+    // aSeconds at most (longer in the slow builds): false when it could not
+    // be started or did not end in time, when it is killed and failure()
+    // says what did not come.
+    bool finish(int aSeconds = 10);
+    QByteArray failure() const;
     bool exitedWith(int aCode) const;
     bool killed() const;
 
@@ -32,6 +35,8 @@ public:
     QByteArray err;
 
 private:
+    QByteArray commandLine;
+    QByteArray whyNot;
     int outFd = -1;
     int errFd = -1;
     int status = 0;

@@ -232,23 +232,42 @@ void ModalScript::stop(const QString &aProblem)
         pollLater();
 }
 
+// A screen that its reject() leaves open is hidden; one that stays open
+// even so is named, and left, so that the failure is still reported.
 void ModalScript::closeModalScreens()
 {
     while (QWidget *screen = QApplication::activeModalWidget()) {
         if (QDialog *dialog = qobject_cast<QDialog *>(screen))
             dialog->reject();
-        else
+        if (QApplication::activeModalWidget() == screen)
             screen->hide();
+        if (QApplication::activeModalWidget() == screen) {
+            qWarning("%s could not be closed", screen->metaObject()->className());
+            return;
+        }
     }
 }
 
-int execApplication()
+int execApplication(int aMilliseconds)
 {
+    const qint64 limit = qint64(aMilliseconds) * SLOW_BUILD_FACTOR;
+    QElapsedTimer running;
+    running.start();
     QElapsedTimer windowless;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&windowless] {
+    QObject::connect(&watch, &QTimer::timeout, [&windowless, &running, limit] {
         const QWidgetList windows = QApplication::topLevelWidgets();
-        if (std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *window) { return window->isVisible(); })) {
+        QStringList shown;
+        for (const QWidget *window : windows) {
+            if (window->isVisible())
+                shown << QString::fromLatin1(window->metaObject()->className());
+        }
+        if (!shown.isEmpty() && running.elapsed() > limit) {
+            qWarning("the program did not end within %lld ms; still shown: %s", limit, qPrintable(shown.join(", ")));
+            QApplication::exit(LoopOutlivedLimit);
+            return;
+        }
+        if (!shown.isEmpty()) {
             windowless.invalidate();
             return;
         }

@@ -97,9 +97,12 @@ private:
 
 // QApplication::exec() for a test whose actions end the program, such as a
 // tap on Quit. A loop that goes on with no window shown for a few seconds
-// is ended here, with a warning, and LoopOutlivedWindows is returned.
-int execApplication();
+// is ended here, with a warning, and LoopOutlivedWindows is returned; one
+// that goes on longer than aMilliseconds (longer in the slow builds) with
+// a window still shown, LoopOutlivedLimit.
+int execApplication(int aMilliseconds = 5000);
 const int LoopOutlivedWindows = -100;
+const int LoopOutlivedLimit = -101;
 
 // Counts the events of one type that reach an object, such as the mouse
 // releases a finger's taps end in.

@@ -63,6 +63,27 @@ done
     || fail "the kiosk does not start the program in kiosk mode, keeping its schedule in its state folder"
 grep -Eqx 'StateDirectory=sitescheduler( .*)?' "$unit" || fail "the kiosk has no state folder of its own"
 grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$sysusers" || fail "no sysusers entry for the kiosk's user"
+# The program starts in a folder it has: with ProtectSystem=strict one that
+# systemd does not make for it is not there, or may not be written, and
+# systemd refuses to start the kiosk at all.
+own=""
+for folder in $(setting StateDirectory); do own+=" /var/lib/$folder"; done
+for folder in $(setting CacheDirectory); do own+=" /var/cache/$folder"; done
+for folder in $(setting RuntimeDirectory); do own+=" /run/$folder"; done
+for folder in $(setting LogsDirectory); do own+=" /var/log/$folder"; done
+working=$(setting WorkingDirectory)
+working=${working% }
+working=${working#-}
+[[ "$own " == *" $working "* ]] \
+    || fail "the kiosk starts in ${working:-no folder}, which is none of its own folders:$own"
+
+# The program's environment, one assignment a word.
+environment=" $(setting Environment) "
+# A gloved finger's double tap is judged by a distance wider than the
+# toolkit's 10 px.
+tap_distance=$(grep -Eo ' QT_DBL_TAP_DIST=[0-9]+ ' <<<"$environment" | tr -dc 0-9 || true)
+[ -n "$tap_distance" ] && [ "$tap_distance" -gt 10 ] \
+    || fail "the kiosk does not widen the toolkit's double-tap distance for a gloved finger (QT_DBL_TAP_DIST)"
 
 # Every group that the unit or the sysusers file names is made by the
 # sysusers file or is on Debian's base system (base-passwd's groups and
@@ -73,6 +94,25 @@ base=" $(cut -d: -f1 /usr/share/base-passwd/group.master | tr '\n' ' ') $(awk '$
 for group in $(setting Group) $(setting SupplementaryGroups) $(awk '$1 == "m" { print $3 }' "$sysusers"); do
     [[ "$made$base" == *" $group "* ]] || fail "the kiosk names a group that nothing makes: $group"
     [[ " video input sitescheduler " == *" $group "* ]] || fail "the kiosk's user is given a group it does not need: $group"
+done
+
+# One console, the program's own: the one whose getty it takes.
+tty_path=$(setting TTYPath)
+[ "$(wc -w <<<"$tty_path")" = 1 ] || fail "the kiosk names no one console for its own: TTYPath=$tty_path"
+tty_path=${tty_path% }
+console=${tty_path#/dev/}
+[[ " $(setting Conflicts) " == *" getty@$console.service "* ]] \
+    || fail "the kiosk's console is $console, but it takes the console of another getty: $(setting Conflicts)"
+
+# Every device that it opens is let through DevicePolicy=closed for reading
+# and writing: the framebuffer and a DRM card's, the input devices by their
+# kind, and its console.
+allowed=$(sed -n 's/^DeviceAllow=//p' "$unit")
+allowed_list=$(tr '\n' ',' <<<"$allowed")
+for device in /dev/fb0 char-drm char-input "$tty_path"; do
+    # A device named with no access is allowed all of it.
+    access=$(awk -v device="$device" '$1 == device { print NF == 1 ? "rwm" : $2 }' <<<"$allowed")
+    [[ "$access" == *r* && "$access" == *w* ]] || fail "the kiosk may not read and write $device: DeviceAllow=${allowed_list%,}"
 done
 
 # The first console: the kiosk takes it from the getty, and gives it back
@@ -131,6 +171,22 @@ control=$scratch/control
 dpkg-deb -e "$package" "$control"
 [ -x "$control/postinst" ] && grep -q 'systemd-sysusers sitescheduler.conf' "$control/postinst" \
     || fail "the postinst does not make the kiosk's user"
+# Run as dpkg runs it at an install or an upgrade, "configure" and the
+# version configured before (none at a first install), against stand-ins
+# that only log their arguments: nothing else is on its PATH, so that
+# nothing of this machine is changed.
+mkdir "$scratch/maint"
+for command in systemd-sysusers gpasswd systemctl udevadm; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$command" "$scratch/maint.log" >"$scratch/maint/$command"
+    chmod +x "$scratch/maint/$command"
+done
+for previous in "" 0.9; do
+    rm -f "$scratch/maint.log"
+    env -i PATH="$scratch/maint" /bin/sh "$control/postinst" configure ${previous:+"$previous"} \
+        || fail "the postinst fails when dpkg configures the package"
+    grep -qx 'systemd-sysusers sitescheduler.conf' "$scratch/maint.log" 2>/dev/null \
+        || fail "the postinst, run as dpkg runs it (configure${previous:+ $previous}), does not make the kiosk's user"
+done
 for script in "$control"/preinst "$control"/postinst "$control"/prerm "$control"/postrm; do
     [ -f "$script" ] || continue
     ! grep -v '^[[:space:]]*#' "$script" | grep -Eq 'systemctl[^|;&]* (enable|start|restart|reload-or-restart|try-restart|reenable|unmask)( |$)|deb-systemd-helper[^|;&]* (enable|unmask)|deb-systemd-invoke|invoke-rc\.d|update-rc\.d' \

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStyleHints>
 #include <QTest>
 
 #include "guitest.h"
@@ -467,13 +468,22 @@ void TestCreationFlow::twoTapsPickOnlyNearAndSoon_data()
     QTest::addColumn<QPoint>("slip");
     QTest::addColumn<bool>("late");
     QTest::addColumn<bool>("picks");
-    QTest::newRow("finger, one item, a few pixels apart") << true << 0 << 0 << QPoint(4, -3) << false << true;
-    QTest::newRow("finger, on two items") << true << 0 << 1 << QPoint() << false << false;
-    QTest::newRow("finger, one item, too late") << true << 0 << 0 << QPoint(2, 2) << true << false;
-    QTest::newRow("mouse, one item, a few pixels apart") << false << 1 << 1 << QPoint(-3, 2) << false << true;
-    QTest::newRow("mouse, on two items") << false << 1 << 0 << QPoint() << false << false;
-    QTest::newRow("mouse, one item, too late") << false << 1 << 1 << QPoint(2, 2) << true << false;
-    QTest::newRow("mouse, one item, too far apart") << false << 0 << 0 << QPoint(12, 0) << false << false;
+    // Each tap on its own item's edge where the two meet, as near as a
+    // double tap's.
+    QTest::addColumn<bool>("acrossTheirBorder");
+    QTest::newRow("finger, one item, a few pixels apart") << true << 0 << 0 << QPoint(4, -3) << false << true << false;
+    // Further than the toolkit's distance for a mouse's double click, and
+    // within its larger one for a finger's double tap.
+    QTest::newRow("finger, one item, further apart than a mouse's double click")
+        << true << 0 << 0 << QPoint(8, 0) << false << true << false;
+    QTest::newRow("finger, on two items") << true << 0 << 1 << QPoint() << false << false << false;
+    QTest::newRow("finger, one item, too late") << true << 0 << 0 << QPoint(2, 2) << true << false << false;
+    QTest::newRow("mouse, one item, a few pixels apart") << false << 1 << 1 << QPoint(-3, 2) << false << true << false;
+    QTest::newRow("mouse, on two items") << false << 1 << 0 << QPoint() << false << false << false;
+    QTest::newRow("mouse, one item, too late") << false << 1 << 1 << QPoint(2, 2) << true << false << false;
+    QTest::newRow("mouse, one item, too far apart") << false << 0 << 0 << QPoint(12, 0) << false << false << false;
+    QTest::newRow("finger, on two items, across their border") << true << 0 << 1 << QPoint() << false << false << true;
+    QTest::newRow("mouse, on two items, across their border") << false << 0 << 1 << QPoint() << false << false << true;
 }
 
 // Two taps or clicks on one item, near enough and soon enough for the
@@ -487,6 +497,7 @@ void TestCreationFlow::twoTapsPickOnlyNearAndSoon()
     QFETCH(QPoint, slip);
     QFETCH(bool, late);
     QFETCH(bool, picks);
+    QFETCH(bool, acrossTheirBorder);
     // Any pause at all is too long for an interval of none; otherwise the
     // taps come within the interval however slow the machine.
     GuiTest::DoubleClickInterval interval(late ? 0 : 60000);
@@ -495,8 +506,21 @@ void TestCreationFlow::twoTapsPickOnlyNearAndSoon()
     ModalScript script;
     script.when("AddDialog", [&](QWidget *picker) {
         QListView *list = typeList(picker);
-        const QPoint first = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, firstRow));
-        const QPoint second = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, secondRow) + slip);
+        QPoint first = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, firstRow));
+        QPoint second = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, secondRow) + slip);
+        if (acrossTheirBorder) {
+            // The types stand side by side, the first row's on the left.
+            const QRect left = list->visualRect(chain.type(firstRow));
+            const QRect right = list->visualRect(chain.type(secondRow));
+            const int y = qMax(left.top(), right.top()) + qMin(left.height(), right.height()) / 2;
+            first = list->viewport()->mapToGlobal(QPoint(left.right(), y));
+            second = list->viewport()->mapToGlobal(QPoint(right.left(), y));
+            const int distance = byFinger ? QGuiApplication::styleHints()->touchDoubleTapDistance()
+                                          : QGuiApplication::styleHints()->mouseDoubleClickDistance();
+            QVERIFY2(second.x() - first.x() <= distance, "the items stand too far apart for a double tap");
+            QCOMPARE(list->indexAt(list->viewport()->mapFromGlobal(first)), chain.type(firstRow));
+            QCOMPARE(list->indexAt(list->viewport()->mapFromGlobal(second)), chain.type(secondRow));
+        }
         const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
         press(first);
         press(second);

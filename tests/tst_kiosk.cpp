@@ -582,7 +582,11 @@ void TestKiosk::tapOnGrooveSetsTappedHour()
             const QPoint at(groove.left() + handle.width() / 2 + travel * hour / slider->maximum(),
                             groove.center().y());
             GuiTest::tap(slider, at);
-            QTRY_COMPARE_WITH_TIMEOUT(slider->value(), hour, 2000);
+            // The tap's mouse events come within a moment, and a handle that
+            // pages towards the hour stops short of it at once: a short wait
+            // (QTRY's own would triple itself on failing, in each row).
+            const bool reached = QTest::qWaitFor([&] { return slider->value() == hour; }, 1000);
+            QVERIFY2(reached, qPrintable(QStringLiteral("the handle went to %1").arg(slider->value())));
             chosen = slider->value();
             if (hour < 24)
                 QCOMPARE(child<QTimeEdit>(editor, "startTimeEdit")->time(), QTime(hour, 0));

@@ -58,7 +58,9 @@ public:
     int run()
     {
         QTimer::singleShot(0, this, &Monkey::tick);
-        return GuiTest::execApplication();
+        // Five minutes and 50 ms an action, as scripts/monkey.sh gives Qt
+        // Test's watchdog, which in CTest's runs stops the test sooner.
+        return GuiTest::execApplication(300000 + actionsLeft * 50);
     }
 
     QString failure;

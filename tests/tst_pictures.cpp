@@ -36,7 +36,7 @@ QByteArray rccFailure(const QStringList &aArguments)
         command << argument.toLocal8Bit();
     ChildProgram rcc(command, {});
     if (!rcc.finish())
-        return "rcc could not be run";
+        return rcc.failure();
     return rcc.exitedWith(0) ? QByteArray() : "rcc failed: " + rcc.err;
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -297,11 +298,14 @@ private slots:
     void fileKeepsNamesOrderAndIds();
     void unusableFileIsMovedAside_data();
     void unusableFileIsMovedAside();
+    void asideNameSaysWhen_data();
+    void asideNameSaysWhen();
     void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
     void failedWriteIsTriedAgain_data();
     void failedWriteIsTriedAgain();
     void removedFileIsMadeAgain();
+    void everyAcceptReachesTheDisk();
     void withoutDriverNothingIsKept();
     void killedProgramLosesNothing();
 
@@ -357,11 +361,11 @@ void TestSchedule::commandLine()
 void TestSchedule::helpAndVersion()
 {
     Child version(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--version"}, {});
-    QVERIFY(version.finish());
+    QVERIFY2(version.finish(), version.failure().constData());
     QVERIFY(version.exitedWith(0));
     QCOMPARE(version.out.trimmed(), QByteArray("sitescheduler 1.0"));
     Child help(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--help"}, {});
-    QVERIFY(help.finish());
+    QVERIFY2(help.finish(), help.failure().constData());
     QVERIFY(help.exitedWith(0));
     QVERIFY2(help.out.contains("--schedule <file>"), help.out.constData());
     QVERIFY(help.out.contains("--version"));
@@ -379,7 +383,7 @@ void TestSchedule::programKeepsInTheFileItIsGiven()
     const auto aside = [this] { return QDir(folder->path()).entryList({"schedule.db.unusable-*"}); };
     QTRY_VERIFY_WITH_TIMEOUT(aside().size() == 1 && QFileInfo::exists(path + "-wal"), 5000);
     QCOMPARE(::kill(program.pid, SIGTERM), 0);
-    QVERIFY(program.finish());
+    QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(0), program.err.constData());
     QVERIFY2(program.err.contains("could not be used"), program.err.constData());
     QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), QByteArray("Monday: crane at 9\n"));
@@ -590,6 +594,33 @@ void TestSchedule::unusableFileIsMovedAside()
     QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), expected);
 }
 
+void TestSchedule::asideNameSaysWhen_data()
+{
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("afternoon") << QTime(14, 15) << "schedule.db.unusable-20310514T141500";
+    QTest::newRow("just after midnight") << QTime(0, 5, 9) << "schedule.db.unusable-20310514T000509";
+    QTest::newRow("last second of the day") << QTime(23, 59, 59) << "schedule.db.unusable-20310514T235959";
+}
+
+// The name a file is moved aside under tells the hour on the clock of a
+// whole day, so that files set aside twelve hours apart sort and differ.
+void TestSchedule::asideNameSaysWhen()
+{
+    QFETCH(QTime, at);
+    QFETCH(QString, name);
+    clock->moveTo(QDateTime(Today, at));
+    writeFile(path, "Monday: crane at 9\n");
+    Types types;
+    {
+        ScheduleFile file(path);
+        QVERIFY(file.open(types.catalogue.model()).isEmpty());
+        QVERIFY2(file.notice().contains(folder->filePath(name)), qPrintable(file.notice()));
+    }
+    QCOMPARE(QDir(folder->path()).entryList({"schedule.db.unusable-*"}), QStringList{name});
+    QCOMPARE(contentsOf(folder->filePath(name)), QByteArray("Monday: crane at 9\n"));
+}
+
 // A crash in the middle of a transaction in SQLite's rollback journal, as
 // one may come while a new file takes its log: the file is not unusable,
 // the transaction is undone and what was kept before it is there.
@@ -747,13 +778,88 @@ void TestSchedule::removedFileIsMadeAgain()
         (QStringList{nthText(0), nthText(1), "Heavy lifting 2031-05-14 9-10", "Concrete pouring 2031-05-14 11-12"}));
 }
 
+// A kill loses nothing that the kernel was given, but a power cut loses
+// what was not synced: the program is run again with every sync it makes
+// counted (see syncprobe.cpp), and each step it takes is written between
+// them. A new file's folder is synced once the file is there, and each
+// Accept syncs the log before it returns.
+void TestSchedule::everyAcceptReachesTheDisk()
+{
+    const QByteArray log = qgetenv("SYNC_PROBE_LOG");
+    const auto step = [&log](const QByteArray &aName) {
+        QFile file(QFile::decodeName(log));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("step " + aName + '\n');
+    };
+    if (qEnvironmentVariableIsSet("SCHEDULE_SYNC_CHILD")) {
+        path = qEnvironmentVariable("SCHEDULE_SYNC_CHILD");
+        Types types;
+        std::vector<std::unique_ptr<Event>> made;
+        ScheduleFile file(path);
+        step("open");
+        QVERIFY(file.open(types.catalogue.model()).isEmpty());
+        QVERIFY2(file.notice().isEmpty(), qPrintable(file.notice()));
+        for (int n = 0; n < 3; ++n) {
+            step("accept" + QByteArray::number(n));
+            made.push_back(std::make_unique<Event>());
+            fillNth(made.back().get(), types.catalogue.model(), n);
+            QVERIFY(file.keep(made.back().get()));
+        }
+        step("end");
+        return;
+    }
+#ifndef SYNC_PROBE_PATH
+    QSKIP("no preloaded library can count the syncs in this build");
+#else
+    const QString logPath = folder->filePath(QStringLiteral("syncs.log"));
+    const QString schedule = folder->filePath(QStringLiteral("kept/schedule.db"));
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("kept")));
+    Child child(QCoreApplication::applicationFilePath(), {"everyAcceptReachesTheDisk"},
+                {"LD_PRELOAD=" SYNC_PROBE_PATH, "SYNC_PROBE_LOG=" + QFile::encodeName(logPath),
+                 "SCHEDULE_SYNC_CHILD=" + QFile::encodeName(schedule)});
+    QVERIFY2(child.finish(), child.failure().constData());
+    QVERIFY2(child.exitedWith(0), child.out.constData());
+    // What each step synced, by the file's name within the folder: "." for
+    // the folder itself.
+    QMap<QString, QStringList> synced;
+    QString current;
+    const QString keptFolder = QFileInfo(schedule).absolutePath();
+    for (const QByteArray &line : contentsOf(logPath).split('\n')) {
+        if (line.startsWith("step ")) {
+            current = QString::fromUtf8(line.mid(5));
+            synced[current];
+            continue;
+        }
+        const QString syncedPath = QFile::decodeName(line.mid(line.indexOf(' ') + 1));
+        if (syncedPath == keptFolder)
+            synced[current] << QStringLiteral(".");
+        else if (syncedPath.startsWith(keptFolder + '/'))
+            synced[current] << syncedPath.mid(keptFolder.size() + 1);
+    }
+    QVERIFY2(synced.contains("end"), "the program did not take every step");
+    // SQLite syncs the folder when it makes its log, before the file is
+    // whole; only a sync after the file's own is sure to keep its name.
+    const QStringList opening = synced.value("open");
+    QVERIFY2(
+        !opening.isEmpty() && opening.last() == ".",
+        qPrintable("the new file's folder was not synced after the file; the opening synced: " + opening.join(", ")));
+    for (int n = 0; n < 3; ++n) {
+        const QStringList accepted = synced.value("accept" + QString::number(n));
+        QVERIFY2(accepted.contains("schedule.db-wal"),
+                 qPrintable(QStringLiteral("Accept %1 returned before the log was synced; it synced: %2")
+                                .arg(n)
+                                .arg(accepted.isEmpty() ? QStringLiteral("nothing") : accepted.join(", "))));
+    }
+#endif
+}
+
 // Run again in a program of its own that finds no SQL driver (see main).
 void TestSchedule::withoutDriverNothingIsKept()
 {
     if (!qEnvironmentVariableIsSet("SCHEDULE_WITHOUT_DRIVER")) {
         Child child(QCoreApplication::applicationFilePath(), {"withoutDriverNothingIsKept"},
                     {"SCHEDULE_WITHOUT_DRIVER=" + QFile::encodeName(path)});
-        QVERIFY(child.finish());
+        QVERIFY2(child.finish(), child.failure().constData());
         QVERIFY2(child.exitedWith(0), child.out.constData());
         QVERIFY2(child.err.contains("SQLite driver is not installed"), "nothing said on stderr");
         QVERIFY(!QFileInfo::exists(path));
@@ -813,7 +919,7 @@ void TestSchedule::killedProgramLosesNothing()
         for (Lane &lane : all) {
             if (!lane.program)
                 continue;
-            QVERIFY(lane.program->finish());
+            QVERIFY2(lane.program->finish(), lane.program->failure().constData());
             int reported = lane.made;
             for (const QByteArray &line : lane.program->out.split('\n')) {
                 if (line + '\n' == openedLine)

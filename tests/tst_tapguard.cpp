@@ -18,6 +18,9 @@ namespace {
 
 // A second tap lands a little beside the first.
 const QPoint Slip(2, 1);
+// Further than the toolkit's distance for a mouse's double click, and
+// within its larger one for a finger's double tap.
+const QPoint FingerSlip(8, 0);
 
 // What lies of one button over another, on the screen.
 QRect overlap(QPushButton *aTop, QPushButton *aBeneath)
@@ -35,20 +38,25 @@ class TestTapGuard : public QObject
 private slots:
     void quickSecondTapReachesNothingBeneath_data();
     void quickSecondTapReachesNothingBeneath();
+    void tapAfterAPauseReachesTheButtonBeneath_data();
     void tapAfterAPauseReachesTheButtonBeneath();
     void quickTapElsewhereReachesTheScreenBeneath();
+    void guardLapsesAtTheNextTap();
 };
 
 void TestTapGuard::quickSecondTapReachesNothingBeneath_data()
 {
     QTest::addColumn<bool>("byFinger");
     QTest::addColumn<QByteArray>("screen");
-    QTest::newRow("finger, the type picker's Back onto Quit") << true << QByteArray("AddDialog");
-    QTest::newRow("mouse, the type picker's Back onto Quit") << false << QByteArray("AddDialog");
-    QTest::newRow("finger, View's Back onto Quit") << true << QByteArray("ViewDialog");
-    QTest::newRow("mouse, View's Back onto Quit") << false << QByteArray("ViewDialog");
-    QTest::newRow("finger, Accept onto Add") << true << QByteArray("CreateEventDialog");
-    QTest::newRow("mouse, Accept onto Add") << false << QByteArray("CreateEventDialog");
+    QTest::addColumn<QPoint>("slip");
+    QTest::newRow("finger, the type picker's Back onto Quit") << true << QByteArray("AddDialog") << Slip;
+    QTest::newRow("mouse, the type picker's Back onto Quit") << false << QByteArray("AddDialog") << Slip;
+    QTest::newRow("finger, View's Back onto Quit") << true << QByteArray("ViewDialog") << Slip;
+    QTest::newRow("mouse, View's Back onto Quit") << false << QByteArray("ViewDialog") << Slip;
+    QTest::newRow("finger, Accept onto Add") << true << QByteArray("CreateEventDialog") << Slip;
+    QTest::newRow("mouse, Accept onto Add") << false << QByteArray("CreateEventDialog") << Slip;
+    QTest::newRow("finger further off than a mouse's double click, Back onto Quit")
+        << true << QByteArray("AddDialog") << FingerSlip;
 }
 
 // The first tap of a double tap closes a screen; the second, on the spot,
@@ -58,6 +66,7 @@ void TestTapGuard::quickSecondTapReachesNothingBeneath()
 {
     QFETCH(bool, byFinger);
     QFETCH(QByteArray, screen);
+    QFETCH(QPoint, slip);
     const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
     // However slow the machine, the taps come within the interval.
     GuiTest::DoubleClickInterval generous(60000);
@@ -75,7 +84,7 @@ void TestTapGuard::quickSecondTapReachesNothingBeneath()
     // of the main window.
     const auto firstTap = [&](QPushButton *aTop, QPushButton *aBeneath) {
         const QRect both = overlap(aTop, aBeneath);
-        QVERIFY2(both.width() > Slip.x() && both.height() > Slip.y(), "the buttons do not overlap");
+        QVERIFY2(both.width() > slip.x() && both.height() > slip.y(), "the buttons do not overlap");
         spot = both.center();
         press(spot);
     };
@@ -98,17 +107,34 @@ void TestTapGuard::quickSecondTapReachesNothingBeneath()
     QVERIFY(!QApplication::activeModalWidget());
     const int opened = addPressed.count();
 
-    press(spot + Slip);
+    press(spot + slip);
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(window.isVisible());
+    QVERIFY2(window.isVisible(), "the second tap went through to Quit beneath");
     QCOMPARE(quitPressed.count(), 0);
     QCOMPARE(addPressed.count(), opened);
+}
+
+void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath_data()
+{
+    QTest::addColumn<bool>("byFinger");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("pause");
+    // A finger's taps come on the machine's clock: any pause at all is
+    // longer than an interval of none.
+    QTest::newRow("finger, an interval of none") << true << 0 << 0;
+    // A mouse's clicks come on Qt Test's clock, which the test moves on.
+    QTest::newRow("mouse, half the interval again after") << false << 400 << 600;
 }
 
 // Beneath the spot lies the button: once the double-click interval is over,
 // a tap there presses it.
 void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath()
 {
+    QFETCH(bool, byFinger);
+    QFETCH(int, interval);
+    QFETCH(int, pause);
+    const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
+    GuiTest::DoubleClickInterval within(interval);
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -118,16 +144,18 @@ void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath()
     ModalScript script;
     script.when("AddDialog", [&](QWidget *picker) {
         spot = overlap(child<QPushButton>(picker, "backButton"), quit).center();
-        GuiTest::tapAt(spot);
+        press(spot);
     });
     script.start();
     GuiTest::clickButton(&window, "addButton");
     QTRY_VERIFY(script.over());
     VERIFY_SCRIPT(script);
-    // Any pause at all is longer than an interval of none.
-    GuiTest::DoubleClickInterval none(0);
-    GuiTest::tapAt(spot + Slip);
-    QTRY_COMPARE(quitClicked.count(), 1);
+    QTest::lastMouseTimestamp += ulong(pause);
+    press(spot + Slip);
+    // A tap held back leaves no click to come: a short wait, not QTRY's.
+    const bool clicked = QTest::qWaitFor([&quitClicked] { return quitClicked.count() > 0; }, GuiTest::ScreenWait / 3);
+    QVERIFY2(clicked, "the tap after the pause did not reach Quit");
+    QCOMPARE(quitClicked.count(), 1);
     QVERIFY(!window.isVisible());
 }
 
@@ -161,6 +189,40 @@ void TestTapGuard::quickTapElsewhereReachesTheScreenBeneath()
     QTRY_VERIFY(viewing.over());
     VERIFY_SCRIPT(viewing);
     QVERIFY(calendarOpened);
+}
+
+// The guard is for the one tap that follows a closing. Once a tap elsewhere
+// has opened the type picker again, a quick double tap on a type in it
+// picks the type and opens the date picker.
+void TestTapGuard::guardLapsesAtTheNextTap()
+{
+    GuiTest::DoubleClickInterval generous(60000);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalScript closing;
+    closing.when("AddDialog", [](QWidget *picker) { GuiTest::tapButton(picker, "backButton"); });
+    closing.start();
+    GuiTest::clickButton(&window, "addButton");
+    QTRY_VERIFY(closing.over());
+    VERIFY_SCRIPT(closing);
+
+    bool datePickerOpened = false;
+    ModalScript picking;
+    picking
+        .when("AddDialog",
+              [](QWidget *picker) { GuiTest::doubleTapItem(child<QListView>(picker, "listView"), 0, Slip); })
+        .when("ChooseDatesDialog",
+              [&](QWidget *datePicker) {
+                  datePickerOpened = true;
+                  GuiTest::clickButton(datePicker, "backButton");
+              })
+        .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    picking.start();
+    GuiTest::tapButton(&window, "addButton");
+    QTRY_VERIFY(picking.over());
+    VERIFY_SCRIPT(picking);
+    QVERIFY(datePickerOpened);
 }
 
 QTEST_MAIN(TestTapGuard)
