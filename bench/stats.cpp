@@ -107,7 +107,7 @@ void growth(const QString &aTable, const QString &aSeries, const QList<double> &
     for (qsizetype i = 0; i < aSizes.size(); ++i)
         values << QStringLiteral("%1: %2").arg(aSizes.at(i), 0, 'g', 3).arg(aValues.at(i), 0, 'g', 3);
     QJsonObject line = figure(aTable,
-                              QStringLiteral("%1 at %2; ratio: growth exponent from %3")
+                              QStringLiteral("%1, at %2 events (ratio: growth exponent, %3 to %2 events)")
                                   .arg(aSeries)
                                   .arg(aSizes.last(), 0, 'g', 3)
                                   .arg(aSizes.first(), 0, 'g', 3),

@@ -19,6 +19,11 @@ if [ "${1:-}" = --quick ]; then
     shift
 fi
 runs=${1:-10}
+# The run's date and commit are those it starts from.
+date=$(date -u +%Y-%m-%d)
+commit=$(git rev-parse HEAD)
+git diff --quiet HEAD -- . ':!bench/figures' ':!bench/RESULTS.md' \
+    || echo "Uncommitted changes: the figures are not those of $commit alone" >&2
 
 install_packages "${BUILD_PACKAGES[@]}" valgrind xvfb xauth
 build_preset bench >/dev/null
@@ -53,7 +58,7 @@ cd "$root"
 machine="$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)"
 mkdir -p "$(dirname "$output")"
 /usr/bin/python3 bench/results.py gather "$lines" "$output" \
-    --date "$(date -u +%Y-%m-%d)" --commit "$(git rev-parse HEAD)" --machine "$machine"
+    --date "$date" --commit "$commit" --machine "$machine"
 if $quick; then
     /usr/bin/python3 bench/results.py write --figures "$output" --results -
 else
