@@ -18,8 +18,6 @@
 
 #include <valgrind/callgrind.h>
 
-#include <cstdio>
-
 #include <vector>
 
 namespace {
@@ -102,11 +100,10 @@ int main(int argc, char *argv[])
             times << openOverview(&stored.storage);
         overviewTimes << Stats::median(times);
     }
-    std::printf("| calendar overview open on 100,000 events against none | %.3g ms against %.3g ms | ratio %.2f | <= "
-                "3.00 | %s |\n",
-                overviewTimes.last(), empty, overviewTimes.last() / empty,
-                overviewTimes.last() / empty <= 3 ? "met" : "MISSED");
-    Stats::growthRow("calendar overview open, ms", overviewSizes, overviewTimes, 1.1);
+    const QString table = QStringLiteral("Growth");
+    Stats::compared(table, QStringLiteral("calendar overview open on 100,000 events, ms"), overviewTimes.last(), empty,
+                    QStringLiteral("the same on no events"), QString(), 3.00);
+    Stats::growth(table, "calendar overview open, ms", overviewSizes, overviewTimes, 1.1);
 
     const QList<double> storageSizes{1e3, 1e4, 1e5, 1e6};
     QList<double> dayTimes, hasTimes;
@@ -116,8 +113,8 @@ int main(int argc, char *argv[])
         dayTimes << medianMs(runs, [&] { return stored.storage.dayEvents(DayWithEvents).size(); });
         hasTimes << medianMs(runs, [&] { return stored.storage.dateHasEvent(DayWithout); });
     }
-    Stats::growthRow("storage dayEvents, ms", storageSizes, dayTimes, 1.1);
-    Stats::growthRow("storage dateHasEvent, whole scan, ms", storageSizes, hasTimes, 1.1);
+    Stats::growth(table, "storage dayEvents, ms", storageSizes, dayTimes, 1.1);
+    Stats::growth(table, "storage dateHasEvent, whole scan, ms", storageSizes, hasTimes, 1.1);
 
     QList<double> dayInstructions, hasInstructions;
     for (double size : storageSizes) {
@@ -125,8 +122,8 @@ int main(int argc, char *argv[])
         hasInstructions << scanInstructions(argv[0], int(size), "date");
     }
     if (!dayInstructions.contains(0) && !hasInstructions.contains(0)) {
-        Stats::growthRow("storage dayEvents, instructions", storageSizes, dayInstructions, 1.1);
-        Stats::growthRow("storage dateHasEvent, whole scan, instructions", storageSizes, hasInstructions, 1.1);
+        Stats::growth(table, "storage dayEvents, instructions", storageSizes, dayInstructions, 1.1);
+        Stats::growth(table, "storage dateHasEvent, whole scan, instructions", storageSizes, hasInstructions, 1.1);
     }
     return 0;
 }

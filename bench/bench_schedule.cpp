@@ -80,16 +80,6 @@ QList<double> keepEvents(const QString &aPath, int aCount)
     return taken;
 }
 
-void row(const char *aFigure, double aMeasured, double aAgainst, const QString &aSpread, double aTarget)
-{
-    const double ratio = aMeasured / aAgainst;
-    const QString target = aTarget > 0 ? QStringLiteral("<= %1").arg(aTarget, 0, 'f', 2) : QStringLiteral("none");
-    const char *verdict = aTarget <= 0 ? "" : ratio <= aTarget ? "met" : "MISSED";
-    std::printf("| %-58s | %12.4g | %12.4g | %6.3f | %-12s | %-7s | %-6s |\n", aFigure, aMeasured, aAgainst, ratio,
-                qPrintable(aSpread), qPrintable(target), verdict);
-    std::fflush(stdout);
-}
-
 }
 
 int main(int argc, char *argv[])
@@ -119,23 +109,28 @@ int main(int argc, char *argv[])
         withEmpty << wallMs(program, empty);
         withFull << wallMs(program, full);
     }
-    std::printf("| figure | measured | against | ratio | spread | target | verdict |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    row("start-up wall time, ms: empty schedule against no option", Stats::median(withEmpty), Stats::median(without),
-        Stats::spread(withEmpty), 0);
-    row("start-up wall time, ms: 10,000 events against an empty one", Stats::median(withFull), Stats::median(withEmpty),
-        Stats::spread(withFull), 0);
+    const QString table = QStringLiteral("Kept schedule");
+    const QString noOption = QStringLiteral("start-up with no --schedule");
+    const QString emptySchedule = QStringLiteral("start-up with an empty schedule");
+    Stats::compared(table, QStringLiteral("start-up wall time with an empty schedule, ms"), Stats::median(withEmpty),
+                    Stats::median(without), noOption, Stats::spread(withEmpty), 0);
+    Stats::compared(table, QStringLiteral("start-up wall time with 10,000 kept events, ms"), Stats::median(withFull),
+                    Stats::median(withEmpty), emptySchedule, Stats::spread(withFull), 0);
     const double countedWithout = instructions(program, QByteArray());
     const double countedEmpty = instructions(program, empty);
     const double countedFull = instructions(program, full);
     if (countedWithout > 0 && countedEmpty > 0 && countedFull > 0) {
-        row("start-up instructions: empty schedule against no option", countedEmpty, countedWithout, "repeatable",
-            1.05);
-        row("start-up instructions: 10,000 events against an empty one", countedFull, countedEmpty, "repeatable", 0);
+        Stats::compared(table, QStringLiteral("start-up instructions with an empty schedule (callgrind)"), countedEmpty,
+                        countedWithout, noOption, QStringLiteral("repeatable"), 1.05);
+        Stats::compared(table, QStringLiteral("start-up instructions with 10,000 kept events (callgrind)"), countedFull,
+                        countedEmpty, emptySchedule, QStringLiteral("repeatable"), 0);
     }
     const QList<double> keeps = keepEvents(latency, 100);
-    std::printf("\n| Accept to safely on disk, 100 Accepts | median, ms | worst, ms |\n|---|---|---|\n");
-    std::printf("| %s | %.3g | %.3g |\n", argv[2], Stats::median(keeps), *std::max_element(keeps.begin(), keeps.end()));
+    // The files are on the disk of the folder given, the build folder's
+    // when scripts/bench.sh runs it.
+    Stats::reported(table, QStringLiteral("Accept to safely on disk, median of 100 Accepts, ms"), Stats::median(keeps),
+                    Stats::spread(keeps),
+                    QStringLiteral("worst %1 ms").arg(*std::max_element(keeps.begin(), keeps.end()), 0, 'g', 3));
     for (const QString &file : {QString::fromLocal8Bit(empty), QString::fromLocal8Bit(full), latency})
         QFile::remove(file);
     return 0;

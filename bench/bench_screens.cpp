@@ -59,15 +59,15 @@ int main(int argc, char *argv[])
             for (int which = 0; which < 3; ++which)
                 ms[which] << times(programs[which], screen);
         }
-        Stats::row(QStringLiteral("%1 to first paint, ms").arg(screen), Stats::median(ms[0]), Stats::median(ms[1]),
-                   Stats::median(ms[2]), Stats::spread(ms[0]), 0);
+        Stats::againstFloors(QStringLiteral("Screens"), QStringLiteral("%1 to first paint, ms").arg(screen),
+                             Stats::median(ms[0]), Stats::median(ms[1]), Stats::median(ms[2]), Stats::spread(ms[0]), 0);
         double counted[3];
         for (int which = 0; which < 3; ++which)
             counted[which]
                 = callgrindInstructions("--collect-atstart=no", command(programs[which], screen, CountedRuns))
                 / CountedRuns;
-        Stats::row(QStringLiteral("%1, instructions").arg(screen), counted[0], counted[1], counted[2], "repeatable",
-                   1.00);
+        Stats::againstFloors(QStringLiteral("Screens"), QStringLiteral("%1, instructions").arg(screen), counted[0],
+                             counted[1], counted[2], "repeatable", 1.00);
     }
     return 0;
 }

@@ -86,8 +86,8 @@ int main(int argc, char *argv[])
     }
     const QString on = QStringLiteral(" (%1)").arg(platform);
     const auto timed = [&](const QString &aFigure, const QList<double> *aValues, double aTarget) {
-        Stats::row(aFigure + on, Stats::median(aValues[0]), Stats::median(aValues[1]), Stats::median(aValues[2]),
-                   Stats::spread(aValues[0]), aTarget);
+        Stats::againstFloors(QStringLiteral("Start-up"), aFigure + on, Stats::median(aValues[0]),
+                             Stats::median(aValues[1]), Stats::median(aValues[2]), Stats::spread(aValues[0]), aTarget);
     };
     timed("start-up wall time, ms", wall, 1.05);
     timed("start-up CPU time, ms", cpu, 0);
@@ -96,6 +96,7 @@ int main(int argc, char *argv[])
     for (int which = 0; which < 3; ++which)
         counted[which] = instructions(programs[which], platform);
     if (counted[0] > 0 && counted[1] > 0 && counted[2] > 0)
-        Stats::row("start-up instructions (callgrind)" + on, counted[0], counted[1], counted[2], "repeatable", 1.00);
+        Stats::againstFloors(QStringLiteral("Start-up"), "start-up instructions (callgrind)" + on, counted[0],
+                             counted[1], counted[2], "repeatable", 1.00);
     return 0;
 }

@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
         oneMore << Stats::median(rowAdded);
     }
     const QString on = QStringLiteral(" (%1)").arg(QGuiApplication::platformName());
-    Stats::growthRow("today panel: first listing of all, ms" + on, sizes, firstListing, 1.1);
-    Stats::growthRow("today panel: one row added, ms" + on, sizes, oneMore, 1.1);
+    Stats::growth(QStringLiteral("Today list"), "today panel: first listing of all, ms" + on, sizes, firstListing, 1.1);
+    Stats::growth(QStringLiteral("Today list"), "today panel: one row added, ms" + on, sizes, oneMore, 1.1);
     return 0;
 }

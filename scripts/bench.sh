@@ -1,34 +1,66 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and prints one table. Every figure
-# is a ratio measured side by side in the same run: medians, with the spread
-# of the program's runs (lowest and highest against the median).
-#   scripts/bench.sh [RUNS]   (start-up runs of each program, 10 by default)
+# Builds the benchmarks in release mode and runs them. Every figure is a
+# ratio measured side by side in the same run: medians, with the spread of
+# the program's runs (lowest and highest against the median). Each benchmark
+# prints its figures as JSON lines; this gathers one run's lines, with the
+# run's date, commit and machine, into bench/figures/bench.json and makes
+# bench/RESULTS.md from every file in bench/figures/.
+#   scripts/bench.sh [RUNS]           (start-up runs of each program, 10 by default)
+#   scripts/bench.sh --quick [RUNS]   without the today panel's quarter of an
+#                                     hour; its file stays in the build folder
+#                                     and bench/figures/ is left alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
+quick=false
+if [ "${1:-}" = --quick ]; then
+    quick=true
+    shift
+fi
+runs=${1:-10}
+# The run's date and commit are those it starts from.
+date=$(date -u +%Y-%m-%d)
+commit=$(git rev-parse HEAD)
+git diff --quiet HEAD -- . ':!bench/figures' ':!bench/RESULTS.md' \
+    || echo "Uncommitted changes: the figures are not those of $commit alone" >&2
+
 install_packages "${BUILD_PACKAGES[@]}" valgrind xvfb xauth
 build_preset bench >/dev/null
-runs=${1:-10}
+root=$PWD
 bench=build-bench/bench
-cd "$bench"
+lines=$root/$bench/figures.jsonl
+if $quick; then
+    output=$root/$bench/bench-quick.json
+else
+    output=$root/bench/figures/bench.json
+fi
+: >"$lines"
+on_xvfb() {
+    xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" "$@"
+}
 
-echo "Site Scheduler benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)"
-echo
-echo "| figure | program | plain floor | ratio | spread | target | verdict | bare floor | ratio |"
-echo "|---|---|---|---|---|---|---|---|---|"
-./bench_startup ./startup_program ./startup_plain ./startup_bare "$runs" offscreen
-xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" ./bench_startup ./startup_program ./startup_plain ./startup_bare "$runs" xcb
-QT_QPA_PLATFORM=offscreen ./bench_screens ./screens_program ./screens_plain ./screens_bare 2>/dev/null
-echo
-echo "| growth series | sizes: median | exponent | target | verdict |"
-echo "|---|---|---|---|---|"
-QT_QPA_PLATFORM=offscreen ./bench_growth 2>/dev/null
-echo
+cd "$bench"
+./bench_startup ./startup_program ./startup_plain ./startup_bare "$runs" offscreen >>"$lines"
+on_xvfb ./bench_startup ./startup_program ./startup_plain ./startup_bare "$runs" xcb >>"$lines"
+QT_QPA_PLATFORM=offscreen ./bench_screens ./screens_program ./screens_plain ./screens_bare >>"$lines"
+QT_QPA_PLATFORM=offscreen ./bench_growth >>"$lines"
 # The kept schedule's files are made here, on the disk of the build folder.
-QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" 2>/dev/null
-echo
-# Each event goes through the real screens: 11,100 of them on each
-# platform, about seven minutes each.
-QT_QPA_PLATFORM=offscreen ./bench_today 10000 2>/dev/null
-xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" ./bench_today 10000 2>/dev/null
+QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" >>"$lines"
+if ! $quick; then
+    # Each event goes through the real screens: 11,100 of them on each
+    # platform, about seven minutes each.
+    QT_QPA_PLATFORM=offscreen ./bench_today 10000 >>"$lines"
+    on_xvfb ./bench_today 10000 >>"$lines"
+fi
+cd "$root"
+
+machine="$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)"
+mkdir -p "$(dirname "$output")"
+/usr/bin/python3 bench/results.py gather "$lines" "$output" \
+    --date "$date" --commit "$commit" --machine "$machine"
+if $quick; then
+    /usr/bin/python3 bench/results.py write --figures "$output" --results -
+else
+    /usr/bin/python3 bench/results.py write
+fi
