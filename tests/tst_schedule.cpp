@@ -1,3 +1,4 @@
+#include "datetext.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
@@ -6,16 +7,22 @@
 #include "schedule/schedulefile.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QSlider>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QUuid>
 
 #include <chrono>
@@ -35,11 +42,35 @@
 #include "guitest.h"
 
 using GuiTest::add;
+using GuiTest::child;
+using GuiTest::clickButton;
+using GuiTest::ModalScript;
 using GuiTest::panel;
 using GuiTest::Planned;
 using GuiTest::view;
 
 Q_DECLARE_METATYPE(Planned)
+
+namespace {
+
+// What a person does to one kept event, from its day's details on.
+enum class EditKind { Remove, Change, BackOnEvent, BackOnQuestion, BackOnType, BackOnDate, BackOnTime, OwnPastDay };
+
+struct Edit
+{
+    EditKind kind;
+    // The event: its day's details list it as the target-th button.
+    Planned from;
+    int target;
+    // The values that the chain of a change gives it.
+    Planned to;
+    // Whether its day holds events still once the edit is done.
+    bool dayKeepsEvents;
+};
+
+}
+
+Q_DECLARE_METATYPE(Edit)
 
 namespace {
 
@@ -146,6 +177,130 @@ void writeFile(const QString &aPath, const QByteArray &aContents)
     QFile file(aPath);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(aContents), qint64(aContents.size()));
+}
+
+QString typeName(int aRow)
+{
+    return aRow ? QStringLiteral("Concrete pouring") : QStringLiteral("Heavy lifting");
+}
+
+// An event as each place shows it: the file's row, the today panel's row,
+// and a day's details.
+QString fileRow(const Planned &aEvent)
+{
+    return QStringLiteral("%1 %2 %3-%4")
+        .arg(typeName(aEvent.typeRow), aEvent.day.toString(Qt::ISODate))
+        .arg(aEvent.start)
+        .arg(aEvent.end);
+}
+
+QString panelRow(const Planned &aEvent)
+{
+    return QStringLiteral("%1 | Time: %2 - %3").arg(typeName(aEvent.typeRow)).arg(aEvent.start).arg(aEvent.end);
+}
+
+QString details(const QList<Planned> &aEvents)
+{
+    if (aEvents.isEmpty())
+        return QString();
+    QString shown = dateText(aEvents.constFirst().day) + "|";
+    for (const Planned &event : aEvents)
+        shown += QStringLiteral("%1-%2  %3\n").arg(event.start).arg(event.end).arg(typeName(event.typeRow));
+    return shown;
+}
+
+// One edit through the screens as a person makes it, checking on the way
+// that the event screen shows the event and that each step of a change
+// opens on its values; false, with a warning, when it did not run through.
+bool edit(QWidget &aWindow, const Edit &aEdit)
+{
+    const EditKind kind = aEdit.kind;
+    ModalScript script;
+    script
+        .when("ViewDialog",
+              [&](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), aEdit.from.day); })
+        .when("ShowInfoDialog",
+              [&](QWidget *day) {
+                  const QList<QPushButton *> targets = GuiTest::eventTargets(day);
+                  QVERIFY(aEdit.target < targets.size());
+                  QTest::mouseClick(targets.at(aEdit.target), Qt::LeftButton);
+              })
+        .when("EventDialog", [&](QWidget *screen) {
+            QCOMPARE(child<QLabel>(screen, "typeLabel")->text(), typeName(aEdit.from.typeRow));
+            QVERIFY(!child<QLabel>(screen, "pictureLabel")->pixmap(Qt::ReturnByValue).isNull());
+            QCOMPARE(child<QLabel>(screen, "dayLabel")->text(), dateText(aEdit.from.day));
+            QCOMPARE(child<QLabel>(screen, "hoursLabel")->text(),
+                     QStringLiteral("Time: %1 - %2").arg(aEdit.from.start).arg(aEdit.from.end));
+            if (kind == EditKind::BackOnEvent)
+                clickButton(screen, "backButton");
+            else if (kind == EditKind::Remove || kind == EditKind::BackOnQuestion)
+                clickButton(screen, "removeButton");
+            else
+                clickButton(screen, "changeButton");
+        });
+    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
+    if (kind == EditKind::Remove || kind == EditKind::BackOnQuestion) {
+        script.when("RemoveDialog", [&](QWidget *question) {
+            QVERIFY(child<QLabel>(question, "eventLabel")->text().contains(typeName(aEdit.from.typeRow)));
+            QVERIFY(child<QLabel>(question, "eventLabel")->text().contains(dateText(aEdit.from.day)));
+            clickButton(question, kind == EditKind::Remove ? "removeButton" : "backButton");
+        });
+        if (kind == EditKind::BackOnQuestion)
+            script.when("EventDialog", back);
+    } else if (kind != EditKind::BackOnEvent) {
+        script.when("AddDialog", [&](QWidget *picker) {
+            auto *list = child<QListView>(picker, "listView");
+            QCOMPARE(list->currentIndex().row(), aEdit.from.typeRow);
+            QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+            if (kind == EditKind::BackOnType)
+                clickButton(picker, "backButton");
+            else
+                GuiTest::doubleClickItem(list, aEdit.to.typeRow);
+        });
+        if (kind != EditKind::BackOnType) {
+            script.when("ChooseDatesDialog", [&](QWidget *datePicker) {
+                QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
+                QCOMPARE(calendar->selectedDate(), aEdit.from.day);
+                if (kind == EditKind::BackOnDate) {
+                    clickButton(datePicker, "backButton");
+                } else if (kind == EditKind::OwnPastDay) {
+                    GuiTest::clickDay(calendar, aEdit.from.day);
+                    QCoreApplication::processEvents();
+                    QCOMPARE(QApplication::activeModalWidget(), datePicker);
+                    clickButton(datePicker, "backButton");
+                } else {
+                    GuiTest::clickDay(calendar, aEdit.to.day);
+                }
+            });
+            if (kind == EditKind::BackOnDate || kind == EditKind::OwnPastDay) {
+                script.when("AddDialog", back);
+            } else {
+                script.when("CreateEventDialog", [&](QWidget *editor) {
+                    auto *start = child<QSlider>(editor, "startTimeSlider");
+                    auto *end = child<QSlider>(editor, "endTimeSlider");
+                    QCOMPARE(start->value(), aEdit.from.start);
+                    QCOMPARE(end->value(), aEdit.from.end);
+                    if (aEdit.from.start < 24)
+                        QCOMPARE(child<QTimeEdit>(editor, "startTimeEdit")->time().hour(), aEdit.from.start);
+                    GuiTest::setSlider(start, aEdit.to.start);
+                    GuiTest::setSlider(end, aEdit.to.end);
+                    clickButton(editor, kind == EditKind::BackOnTime ? "backButton" : "acceptButton");
+                });
+                if (kind == EditKind::BackOnTime)
+                    script.when("ChooseDatesDialog", back).when("AddDialog", back);
+            }
+        }
+        if (kind != EditKind::Change)
+            script.when("EventDialog", back);
+    }
+    if (aEdit.dayKeepsEvents)
+        script.when("ShowInfoDialog", back);
+    script.when("ViewDialog", back);
+    script.start();
+    clickButton(&aWindow, "viewButton");
+    if (!script.finished())
+        qWarning("%s", qPrintable(script.failure()));
+    return script.finished();
 }
 
 // The catalogue's two types, as the main window makes them.
@@ -303,6 +458,8 @@ private slots:
     void failedWriteIsTriedAgain();
     void removedFileIsMadeAgain();
     void withoutDriverNothingIsKept();
+    void editsLastAndShowEverywhere_data();
+    void editsLastAndShowEverywhere();
     void killedProgramLosesNothing();
 
 private:
@@ -767,6 +924,162 @@ void TestSchedule::withoutDriverNothingIsKept()
     QVERIFY(add(program->window, {0, Today, 9, 10}));
     QVERIFY(!noticeShown());
     QCOMPARE(panel(program->window), QStringList{"Heavy lifting | Time: 9 - 10"});
+}
+
+void TestSchedule::editsLastAndShowEverywhere_data()
+{
+    QTest::addColumn<QDateTime>("madeAt");
+    QTest::addColumn<QList<Planned>>("events");
+    QTest::addColumn<Edit>("change");
+    QTest::addColumn<QStringList>("panelAfter");
+    QTest::addColumn<QList<QDate>>("days");
+    QTest::addColumn<QStringList>("shownAfter");
+    QTest::addColumn<QList<bool>>("markedAfter");
+    QTest::addColumn<QList<Planned>>("rowsAfter");
+    // The file's row that goes, -1 for none.
+    QTest::addColumn<int>("removedRow");
+
+    const QDate later = Today.addDays(2);
+    const QDate yesterday = Today.addDays(-1);
+    const QDateTime yesterdayMorning(yesterday, QTime(8, 0));
+    const Planned lifting{0, Today, 9, 17};
+    const Planned pouring{1, Today, 11, 12};
+    const Planned laterLifting{0, later, 7, 8};
+    const Planned pastPouring{1, yesterday, 20, 22};
+    const Planned nothing{0, QDate(), 0, 0};
+    using K = EditKind;
+
+    QTest::newRow("remove the only event of a day")
+        << Morning << QList<Planned>{lifting, laterLifting} << Edit{K::Remove, laterLifting, 0, nothing, false}
+        << QStringList{panelRow(lifting)} << QList<QDate>{Today, later} << QStringList{details({lifting}), QString()}
+        << QList<bool>{true, false} << QList<Planned>{lifting} << 1;
+    QTest::newRow("remove one of several")
+        << Morning << QList<Planned>{lifting, laterLifting, pouring} << Edit{K::Remove, lifting, 0, nothing, true}
+        << QStringList{panelRow(pouring)} << QList<QDate>{Today, later}
+        << QStringList{details({pouring}), details({laterLifting})} << QList<bool>{true, true}
+        << QList<Planned>{laterLifting, pouring} << 0;
+    QTest::newRow("remove an event of a past day")
+        << yesterdayMorning << QList<Planned>{pastPouring, lifting} << Edit{K::Remove, pastPouring, 0, nothing, false}
+        << QStringList{panelRow(lifting)} << QList<QDate>{yesterday, Today}
+        << QStringList{QString(), details({lifting})} << QList<bool>{false, true} << QList<Planned>{lifting} << 0;
+
+    const Planned poured{1, Today, 9, 17};
+    QTest::newRow("change the type") << Morning << QList<Planned>{lifting, pouring}
+                                     << Edit{K::Change, lifting, 0, poured, true}
+                                     << QStringList{panelRow(poured), panelRow(pouring)} << QList<QDate>{Today}
+                                     << QStringList{details({poured, pouring})} << QList<bool>{true}
+                                     << QList<Planned>{poured, pouring} << -1;
+    const Planned moved{0, Today.addDays(3), 9, 17};
+    QTest::newRow("change the day") << Morning << QList<Planned>{lifting, pouring}
+                                    << Edit{K::Change, lifting, 0, moved, true} << QStringList{panelRow(pouring)}
+                                    << QList<QDate>{Today, moved.day}
+                                    << QStringList{details({pouring}), details({moved})} << QList<bool>{true, true}
+                                    << QList<Planned>{moved, pouring} << -1;
+    QTest::newRow("change the only event's day")
+        << Morning << QList<Planned>{laterLifting, lifting}
+        << Edit{K::Change, laterLifting, 0, {0, Today, 12, 14}, false}
+        << QStringList{panelRow({0, Today, 12, 14}), panelRow(lifting)} << QList<QDate>{later, Today}
+        << QStringList{QString(), details({{0, Today, 12, 14}, lifting})} << QList<bool>{false, true}
+        << QList<Planned>{{0, Today, 12, 14}, lifting} << -1;
+    const Planned rehoured{1, Today, 13, 15};
+    QTest::newRow("change the hours") << Morning << QList<Planned>{lifting, pouring}
+                                      << Edit{K::Change, pouring, 1, rehoured, true}
+                                      << QStringList{panelRow(lifting), panelRow(rehoured)} << QList<QDate>{Today}
+                                      << QStringList{details({lifting, rehoured})} << QList<bool>{true}
+                                      << QList<Planned>{lifting, rehoured} << -1;
+    const Planned wholeDay{0, later, 0, 24};
+    QTest::newRow("hours 0 and 24") << Morning << QList<Planned>{lifting, laterLifting}
+                                    << Edit{K::Change, laterLifting, 0, wholeDay, true}
+                                    << QStringList{panelRow(lifting)} << QList<QDate>{later}
+                                    << QStringList{details({wholeDay})} << QList<bool>{true}
+                                    << QList<Planned>{lifting, wholeDay} << -1;
+    const Planned fromWholeDay{1, later, 5, 6};
+    QTest::newRow("hours from 0 and 24") << Morning << QList<Planned>{wholeDay}
+                                         << Edit{K::Change, wholeDay, 0, fromWholeDay, true} << QStringList{}
+                                         << QList<QDate>{later} << QStringList{details({fromWholeDay})}
+                                         << QList<bool>{true} << QList<Planned>{fromWholeDay} << -1;
+    const Planned pouredToday{1, Today, 20, 22};
+    QTest::newRow("a past event moved to today")
+        << yesterdayMorning << QList<Planned>{pastPouring} << Edit{K::Change, pastPouring, 0, pouredToday, false}
+        << QStringList{panelRow(pouredToday)} << QList<QDate>{yesterday, Today}
+        << QStringList{QString(), details({pouredToday})} << QList<bool>{false, true} << QList<Planned>{pouredToday}
+        << -1;
+
+    // Left at any step, the event stays as it was, whatever the chain was
+    // given before.
+    const Planned other{0, later, 3, 4};
+    const struct
+    {
+        const char *name;
+        EditKind kind;
+    } backs[] = {{"back on the event screen", K::BackOnEvent},
+                 {"back on the question", K::BackOnQuestion},
+                 {"back on the type picker", K::BackOnType},
+                 {"back on the date picker", K::BackOnDate},
+                 {"back on the time editor", K::BackOnTime}};
+    for (const auto &back : backs) {
+        QTest::newRow(back.name) << Morning << QList<Planned>{lifting, pouring}
+                                 << Edit{back.kind, pouring, 1, other, true}
+                                 << QStringList{panelRow(lifting), panelRow(pouring)} << QList<QDate>{Today, later}
+                                 << QStringList{details({lifting, pouring}), QString()} << QList<bool>{true, false}
+                                 << QList<Planned>{lifting, pouring} << -1;
+    }
+    QTest::newRow("a past event's own day refused")
+        << yesterdayMorning << QList<Planned>{pastPouring} << Edit{K::OwnPastDay, pastPouring, 0, nothing, true}
+        << QStringList{} << QList<QDate>{yesterday} << QStringList{details({pastPouring})} << QList<bool>{true}
+        << QList<Planned>{pastPouring} << -1;
+}
+
+// A change or a removal shows in the day details, under "Today" and on the
+// calendar's marks, is in the file under the event's own id and in its place,
+// and is what a restart shows.
+void TestSchedule::editsLastAndShowEverywhere()
+{
+    QFETCH(QDateTime, madeAt);
+    QFETCH(QList<Planned>, events);
+    QFETCH(Edit, change);
+    QFETCH(QStringList, panelAfter);
+    QFETCH(QList<QDate>, days);
+    QFETCH(QStringList, shownAfter);
+    QFETCH(QList<bool>, markedAfter);
+    QFETCH(QList<Planned>, rowsAfter);
+    QFETCH(int, removedRow);
+
+    clock->moveTo(madeAt);
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    for (const Planned &event : events)
+        QVERIFY(add(program->window, event));
+    program.reset();
+    QStringList ids;
+    rowsIn(path, &ids);
+    if (removedRow >= 0)
+        ids.removeAt(removedRow);
+    QStringList rows;
+    for (const Planned &row : rowsAfter)
+        rows << fileRow(row);
+
+    clock->moveTo(Morning);
+    program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(edit(program->window, change));
+    QVERIFY(!noticeShown());
+    QCOMPARE(panel(program->window), panelAfter);
+    QList<bool> marked;
+    QCOMPARE(view(program->window, days, &marked), shownAfter);
+    QCOMPARE(marked, markedAfter);
+    program.reset();
+    QStringList idsAfter;
+    QCOMPARE(rowsIn(path, &idsAfter), rows);
+    QCOMPARE(idsAfter, ids);
+
+    program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    QCOMPARE(panel(program->window), panelAfter);
+    marked.clear();
+    QCOMPARE(view(program->window, days, &marked), shownAfter);
+    QCOMPARE(marked, markedAfter);
 }
 
 // Programs that make events are killed at random moments, many at once,
