@@ -460,6 +460,8 @@ private slots:
     void withoutDriverNothingIsKept();
     void editsLastAndShowEverywhere_data();
     void editsLastAndShowEverywhere();
+    void removalIsAskedAwayFromTheTap();
+    void withoutScheduleDayDetailsOnlyList();
     void killedProgramLosesNothing();
 
 private:
@@ -1080,6 +1082,79 @@ void TestSchedule::editsLastAndShowEverywhere()
     marked.clear();
     QCOMPARE(view(program->window, days, &marked), shownAfter);
     QCOMPARE(marked, markedAfter);
+}
+
+namespace {
+
+QRect onScreen(const QWidget *aWidget)
+{
+    return QRect(aWidget->mapToGlobal(QPoint(0, 0)), aWidget->size());
+}
+
+}
+
+// The question's buttons lie away from the event screen's Remove, so that a
+// second tap where it was confirms nothing. (The kiosk, where every screen
+// fills the display, is checked with the kiosk's tests.)
+void TestSchedule::removalIsAskedAwayFromTheTap()
+{
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(add(program->window, {0, Today, 9, 17}));
+    QRect tapped;
+    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), Today); })
+        .when("ShowInfoDialog",
+              [](QWidget *day) { QTest::mouseClick(GuiTest::eventTargets(day).value(0), Qt::LeftButton); })
+        .when("EventDialog",
+              [&](QWidget *screen) {
+                  QVERIFY(QTest::qWaitForWindowExposed(screen));
+                  tapped = onScreen(child<QPushButton>(screen, "removeButton"));
+                  clickButton(screen, "removeButton");
+              })
+        .when("RemoveDialog",
+              [&](QWidget *question) {
+                  QVERIFY(QTest::qWaitForWindowExposed(question));
+                  for (const char *name : {"removeButton", "backButton"}) {
+                      const QRect button = onScreen(child<QPushButton>(question, name));
+                      QVERIFY2(!button.intersects(tapped), name);
+                  }
+                  clickButton(question, "backButton");
+              })
+        .when("EventDialog", back)
+        .when("ShowInfoDialog", back)
+        .when("ViewDialog", back);
+    script.start();
+    clickButton(&program->window, "viewButton");
+    VERIFY_SCRIPT(script);
+}
+
+// Without a schedule nothing lasts, and the day details stay a list to read.
+void TestSchedule::withoutScheduleDayDetailsOnlyList()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(add(window, {0, Today, 9, 17}));
+    QVERIFY(add(window, {1, Today, 11, 12}));
+    bool checked = false;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), Today); })
+        .when("ShowInfoDialog",
+              [&](QWidget *day) {
+                  QVERIFY(child<QLabel>(day, "dateLabel")->isVisible());
+                  QCOMPARE(GuiTest::dayDetailsText(day), details({{0, Today, 9, 17}, {1, Today, 11, 12}}));
+                  QVERIFY(!child<QWidget>(day, "eventList"));
+                  QCOMPARE(day->findChildren<QPushButton *>().size(), 1);
+                  checked = true;
+                  clickButton(day, "backButton");
+              })
+        .when("ViewDialog", [](QWidget *calendar) { clickButton(calendar, "backButton"); });
+    script.start();
+    clickButton(&window, "viewButton");
+    VERIFY_SCRIPT(script);
+    QVERIFY(checked);
 }
 
 // Programs that make events are killed at random moments, many at once,
