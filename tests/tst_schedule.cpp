@@ -457,6 +457,8 @@ private slots:
     void failedWriteIsTriedAgain_data();
     void failedWriteIsTriedAgain();
     void removedFileIsMadeAgain();
+    void failedEditIsTriedAgain_data();
+    void failedEditIsTriedAgain();
     void withoutDriverNothingIsKept();
     void editsLastAndShowEverywhere_data();
     void editsLastAndShowEverywhere();
@@ -904,6 +906,77 @@ void TestSchedule::removedFileIsMadeAgain()
     QCOMPARE(
         rowsIn(path),
         (QStringList{nthText(0), nthText(1), "Heavy lifting 2031-05-14 9-10", "Concrete pouring 2031-05-14 11-12"}));
+}
+
+void TestSchedule::failedEditIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("read-only folder, file removed") << "read-only";
+}
+
+// Changes and removals that could not be written wait, as events do: the
+// next write that succeeds leaves the file as the run holds its events, the
+// kept ones under their ids and in their places, and those still waiting
+// with their last values.
+void TestSchedule::failedEditIsTriedAgain()
+{
+    QFETCH(QString, kind);
+    HeldToFileModes modes;
+    if (kind != "full" && !modes.held())
+        QSKIP("root without the capability to drop its file access override: nothing read-only can be made");
+    writeSchedule(path, 3);
+    QStringList ids;
+    rowsIn(path, &ids);
+    Types types;
+    const QAbstractItemModel *model = types.catalogue.model();
+    std::vector<std::unique_ptr<Event>> made;
+    for (int n = 3; n < 6; ++n) {
+        made.push_back(std::make_unique<Event>());
+        fillNth(made.back().get(), model, n);
+    }
+    {
+        ScheduleFile file(path);
+        const QList<MEvent *> kept = file.open(model);
+        QCOMPARE(kept.size(), 3);
+        const QFileDevice::Permissions folderMode = QFile::permissions(folder->path());
+        rlimit unlimited{};
+        getrlimit(RLIMIT_FSIZE, &unlimited);
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        if (kind == "full") {
+            // The file's log, which every write grows, may grow no further.
+            rlimit full = unlimited;
+            full.rlim_cur = rlim_t(QFileInfo(path + "-wal").size());
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        } else {
+            QVERIFY(QFile::remove(path));
+            QFile::remove(path + "-wal");
+            QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const bool keptWhileFailing = file.keep(made[0].get()) || file.keep(made[1].get());
+        kept[0]->setTime(1, 2);
+        const bool changedWhileFailing = file.change(kept[0]);
+        const bool removedWhileFailing = file.remove(kept[1]);
+        made[0]->setTime(3, 23);
+        const bool waitingChanged = file.change(made[0].get());
+        const bool waitingRemoved = file.remove(made[1].get());
+        QVERIFY(file.failure().contains(path));
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, ignored);
+        QVERIFY(QFile::setPermissions(folder->path(), folderMode));
+        QVERIFY(!keptWhileFailing);
+        QVERIFY(!changedWhileFailing);
+        QVERIFY(!removedWhileFailing);
+        QVERIFY(!waitingChanged);
+        QVERIFY(!waitingRemoved);
+
+        QVERIFY(file.keep(made[2].get()));
+        qDeleteAll(kept);
+    }
+    QStringList idsAfter;
+    QCOMPARE(rowsIn(path, &idsAfter),
+             (QStringList{"Heavy lifting 2031-05-14 1-2", nthText(2), "Concrete pouring 2031-05-17 3-23", nthText(5)}));
+    QCOMPARE(idsAfter.mid(0, 2), (QStringList{ids.at(0), ids.at(2)}));
 }
 
 // Run again in a program of its own that finds no SQL driver (see main).

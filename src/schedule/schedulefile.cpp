@@ -160,6 +160,11 @@ bool ScheduleFile::keep(const MEvent *aEvent)
     return writeWaiting();
 }
 
+// An event that waits leaves the queue, or is written with its new values
+// when the queue is. Either is written at once with whatever else waits, so
+// that the answer says whether the file holds the run's events now. A file
+// opened anew after a failed write may hold even one that waits: the rows
+// to go and to change are written by their ids, after the waiting events.
 bool ScheduleFile::remove(const MEvent *aEvent)
 {
     const int i = entryOf(aEvent);
@@ -167,10 +172,8 @@ bool ScheduleFile::remove(const MEvent *aEvent)
         return true;
     const QUuid id = entries.at(i).id;
     entries.removeAt(i);
-    // One still waiting goes with the queue; the file never had it.
-    if (i >= keptCount)
-        return true;
-    --keptCount;
+    if (i < keptCount)
+        --keptCount;
     changedIds.removeAll(id);
     removedIds.append(id);
     return writeWaiting();
@@ -179,8 +182,7 @@ bool ScheduleFile::remove(const MEvent *aEvent)
 bool ScheduleFile::change(const MEvent *aEvent)
 {
     const int i = entryOf(aEvent);
-    // One still waiting is written with the values it has when it is.
-    if (i < 0 || i >= keptCount)
+    if (i < 0)
         return true;
     if (!changedIds.contains(entries.at(i).id))
         changedIds.append(entries.at(i).id);
