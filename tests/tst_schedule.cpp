@@ -315,8 +315,8 @@ struct Types
     EventModel catalogue{nullptr};
 };
 
-// The n-th event that the kill test's programs make.
-void fillNth(Event *aEvent, const QAbstractItemModel *aTypes, int aN)
+// The values that the kill test's programs' n-th step gives an event.
+void fillNth(MEvent *aEvent, const QAbstractItemModel *aTypes, int aN)
 {
     aEvent->setEventType(aTypes->index(aN % 2, 0));
     aEvent->setDate(Today.addDays(aN % 400));
@@ -331,6 +331,45 @@ QString nthText(int aN)
              Today.addDays(aN % 400).toString(Qt::ISODate))
         .arg(aN % 25)
         .arg((aN * 7) % 25);
+}
+
+QString eventText(const MEvent *aEvent)
+{
+    return QStringLiteral("%1 %2 %3-%4")
+        .arg(aEvent->eventType().data().toString(), aEvent->date().toString(Qt::ISODate))
+        .arg(aEvent->startTime())
+        .arg(aEvent->endTime());
+}
+
+// The kill test's programs' n-th step on a schedule of aSize events: most
+// add an event, the others change or remove one, each from a seed of its
+// own so that every program, and the test, takes the same steps.
+struct Step
+{
+    enum Kind { Add, Change, Remove } kind;
+    int position;
+};
+
+Step nthStep(int aN, int aSize)
+{
+    std::mt19937 random(20261225u + unsigned(aN));
+    const unsigned roll = random() % 10;
+    if (aSize == 0 || roll < 6)
+        return {Step::Add, aSize};
+    return {roll < 8 ? Step::Change : Step::Remove, int(random() % unsigned(aSize))};
+}
+
+// The schedule as the n-th step leaves aEvents, one text an event.
+QStringList afterStep(QStringList aEvents, int aN)
+{
+    const Step step = nthStep(aN, int(aEvents.size()));
+    if (step.kind == Step::Add)
+        aEvents.append(nthText(aN));
+    else if (step.kind == Step::Change)
+        aEvents[step.position] = nthText(aN);
+    else
+        aEvents.removeAt(step.position);
+    return aEvents;
 }
 
 // A schedule of aCount events, made through the schedule file alone.
@@ -422,11 +461,25 @@ int keepUntilKilled(int argc, char *argv[])
         opened = true;
     }
     openedChanged.notify_one();
-    for (int n = storage.size();; ++n) {
-        auto *event = new Event;
-        fillNth(event, types.catalogue.model(), n);
-        storage.addEvent(event);
-        if (!file.keep(event))
+    for (int n = qEnvironmentVariableIntValue("SCHEDULE_KILL_STEPS");; ++n) {
+        const Step step = nthStep(n, storage.size());
+        bool kept = false;
+        if (step.kind == Step::Add) {
+            auto *event = new Event;
+            fillNth(event, types.catalogue.model(), n);
+            storage.addEvent(event);
+            kept = file.keep(event);
+        } else if (step.kind == Step::Change) {
+            MEvent *event = storage.eventAt(step.position);
+            fillNth(event, types.catalogue.model(), n);
+            kept = file.change(event);
+        } else {
+            MEvent *event = storage.eventAt(step.position);
+            kept = file.remove(event);
+            storage.removeEvent(event);
+            delete event;
+        }
+        if (!kept)
             return 4;
         const QByteArray line = QByteArray::number(n) + '\n';
         if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) != line.size())
@@ -1230,10 +1283,12 @@ void TestSchedule::withoutScheduleDayDetailsOnlyList()
     QVERIFY(checked);
 }
 
-// Programs that make events are killed at random moments, many at once,
-// each on a file of its own, and a killed one's file is opened as the next
-// program would open it. The moments come from a fixed seed; they fall on
-// the start, the reading of what was kept and the writing alike.
+// Programs that make, change and remove events are killed at random
+// moments, many at once, each on a file of its own, and a killed one's file
+// is opened as the next program would open it: it holds the events as the
+// steps that the program reported left them, or as the step it was killed
+// in did. The moments and the steps come from fixed seeds; the moments fall
+// on the start, the reading of what was kept and the writing alike.
 void TestSchedule::killedProgramLosesNothing()
 {
     if (!qEnvironmentVariableIsSet("SCHEDULE_KILL_TEST"))
@@ -1244,7 +1299,9 @@ void TestSchedule::killedProgramLosesNothing()
     {
         QString file;
         std::mt19937 random;
-        int made = 0;
+        // The steps that the file holds, and the events they leave.
+        int steps = 0;
+        QStringList events;
         std::unique_ptr<Child> program;
     };
     std::vector<Lane> all(lanes);
@@ -1254,7 +1311,8 @@ void TestSchedule::killedProgramLosesNothing()
     // counted from the opening of their file.
     const auto start = [](Lane &aLane) {
         QList<QByteArray> settings{"SCHEDULE_KILL_CHILD=" + QFile::encodeName(aLane.file),
-                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 50000))};
+                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 50000)),
+                                   "SCHEDULE_KILL_STEPS=" + QByteArray::number(aLane.steps)};
         if (aLane.random() % 4 != 0)
             settings << "SCHEDULE_KILL_FROM_OPENING=1";
         aLane.program = std::make_unique<Child>(QCoreApplication::applicationFilePath(), QStringList(), settings);
@@ -1275,7 +1333,7 @@ void TestSchedule::killedProgramLosesNothing()
             if (!lane.program)
                 continue;
             QVERIFY(lane.program->finish());
-            int reported = lane.made;
+            int reported = lane.steps;
             for (const QByteArray &line : lane.program->out.split('\n')) {
                 if (line + '\n' == openedLine)
                     ++inWriting;
@@ -1294,16 +1352,27 @@ void TestSchedule::killedProgramLosesNothing()
                     qWarning("%s", qPrintable(file.notice()));
                     ++unopened;
                 }
-                const int count = int(events.size());
-                lost += qMax(0, reported - count);
-                for (int n = 0; n < count; ++n) {
-                    const MEvent *event = events.at(n);
-                    if (event->eventType().row() != n % 2 || event->date() != Today.addDays(n % 400)
-                        || event->startTime() != n % 25 || event->endTime() != (n * 7) % 25)
-                        ++halves;
-                }
-                lane.made = qMax(count, reported);
+                QStringList kept;
+                for (const MEvent *event : events)
+                    kept << eventText(event);
                 qDeleteAll(events);
+                // The events after each step from the last file on, up to the
+                // one the program was killed in.
+                QList<QStringList> after{lane.events};
+                for (int n = lane.steps; n <= reported; ++n)
+                    after << afterStep(after.constLast(), n);
+                const int shown = int(after.lastIndexOf(kept));
+                if (shown < 0) {
+                    qWarning("a file not as any of steps %d to %d left it: %s", lane.steps, reported + 1,
+                             qPrintable(kept.join(QStringLiteral(", "))));
+                    ++halves;
+                    // The next program goes on from what the file holds.
+                    lane.steps = reported;
+                } else {
+                    lost += qMax(0, reported - lane.steps - shown);
+                    lane.steps += shown;
+                }
+                lane.events = kept;
             }
             ++done;
             // The file is closed by now: the next program finds it free.
@@ -1313,12 +1382,14 @@ void TestSchedule::killedProgramLosesNothing()
             }
         }
     }
-    int events = 0;
-    for (const Lane &lane : all)
-        events += lane.made;
-    qInfo("%d kills, %d of them in the writing, %d events kept, %d lost, %d files that would not open, %d events not "
-          "as made",
-          kills, inWriting, events, lost, unopened, halves);
+    int events = 0, steps = 0;
+    for (const Lane &lane : all) {
+        events += int(lane.events.size());
+        steps += lane.steps;
+    }
+    qInfo("%d kills, %d of them in the writing, %d steps and %d events kept, %d steps lost, %d files that would not "
+          "open, %d files not as any step left them",
+          kills, inWriting, steps, events, lost, unopened, halves);
     QCOMPARE(lost, 0);
     QCOMPARE(unopened, 0);
     QCOMPARE(halves, 0);
