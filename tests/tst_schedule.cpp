@@ -372,6 +372,22 @@ QStringList afterStep(QStringList aEvents, int aN)
     return aEvents;
 }
 
+// A schedule of the events planned, made through the schedule file alone.
+void writeSchedule(const QString &aPath, const QList<Planned> &aEvents)
+{
+    Types types;
+    std::vector<std::unique_ptr<Event>> made;
+    ScheduleFile file(aPath);
+    qDeleteAll(file.open(types.catalogue.model()));
+    for (const Planned &planned : aEvents) {
+        made.push_back(std::make_unique<Event>());
+        made.back()->setEventType(types.catalogue.model()->index(planned.typeRow, 0));
+        made.back()->setDate(planned.day);
+        made.back()->setTime(planned.start, planned.end);
+        QVERIFY(file.keep(made.back().get()));
+    }
+}
+
 // A schedule of aCount events, made through the schedule file alone.
 void writeSchedule(const QString &aPath, int aCount)
 {
@@ -1056,7 +1072,6 @@ void TestSchedule::withoutDriverNothingIsKept()
 
 void TestSchedule::editsLastAndShowEverywhere_data()
 {
-    QTest::addColumn<QDateTime>("madeAt");
     QTest::addColumn<QList<Planned>>("events");
     QTest::addColumn<Edit>("change");
     QTest::addColumn<QStringList>("panelAfter");
@@ -1069,7 +1084,6 @@ void TestSchedule::editsLastAndShowEverywhere_data()
 
     const QDate later = Today.addDays(2);
     const QDate yesterday = Today.addDays(-1);
-    const QDateTime yesterdayMorning(yesterday, QTime(8, 0));
     const Planned lifting{0, Today, 9, 17};
     const Planned pouring{1, Today, 11, 12};
     const Planned laterLifting{0, later, 7, 8};
@@ -1078,57 +1092,52 @@ void TestSchedule::editsLastAndShowEverywhere_data()
     using K = EditKind;
 
     QTest::newRow("remove the only event of a day")
-        << Morning << QList<Planned>{lifting, laterLifting} << Edit{K::Remove, laterLifting, 0, nothing, false}
+        << QList<Planned>{lifting, laterLifting} << Edit{K::Remove, laterLifting, 0, nothing, false}
         << QStringList{panelRow(lifting)} << QList<QDate>{Today, later} << QStringList{details({lifting}), QString()}
         << QList<bool>{true, false} << QList<Planned>{lifting} << 1;
     QTest::newRow("remove one of several")
-        << Morning << QList<Planned>{lifting, laterLifting, pouring} << Edit{K::Remove, lifting, 0, nothing, true}
+        << QList<Planned>{lifting, laterLifting, pouring} << Edit{K::Remove, lifting, 0, nothing, true}
         << QStringList{panelRow(pouring)} << QList<QDate>{Today, later}
         << QStringList{details({pouring}), details({laterLifting})} << QList<bool>{true, true}
         << QList<Planned>{laterLifting, pouring} << 0;
     QTest::newRow("remove an event of a past day")
-        << yesterdayMorning << QList<Planned>{pastPouring, lifting} << Edit{K::Remove, pastPouring, 0, nothing, false}
+        << QList<Planned>{pastPouring, lifting} << Edit{K::Remove, pastPouring, 0, nothing, false}
         << QStringList{panelRow(lifting)} << QList<QDate>{yesterday, Today}
         << QStringList{QString(), details({lifting})} << QList<bool>{false, true} << QList<Planned>{lifting} << 0;
 
     const Planned poured{1, Today, 9, 17};
-    QTest::newRow("change the type") << Morning << QList<Planned>{lifting, pouring}
-                                     << Edit{K::Change, lifting, 0, poured, true}
+    QTest::newRow("change the type") << QList<Planned>{lifting, pouring} << Edit{K::Change, lifting, 0, poured, true}
                                      << QStringList{panelRow(poured), panelRow(pouring)} << QList<QDate>{Today}
                                      << QStringList{details({poured, pouring})} << QList<bool>{true}
                                      << QList<Planned>{poured, pouring} << -1;
     const Planned moved{0, Today.addDays(3), 9, 17};
-    QTest::newRow("change the day") << Morning << QList<Planned>{lifting, pouring}
-                                    << Edit{K::Change, lifting, 0, moved, true} << QStringList{panelRow(pouring)}
-                                    << QList<QDate>{Today, moved.day}
+    QTest::newRow("change the day") << QList<Planned>{lifting, pouring} << Edit{K::Change, lifting, 0, moved, true}
+                                    << QStringList{panelRow(pouring)} << QList<QDate>{Today, moved.day}
                                     << QStringList{details({pouring}), details({moved})} << QList<bool>{true, true}
                                     << QList<Planned>{moved, pouring} << -1;
     QTest::newRow("change the only event's day")
-        << Morning << QList<Planned>{laterLifting, lifting}
-        << Edit{K::Change, laterLifting, 0, {0, Today, 12, 14}, false}
+        << QList<Planned>{laterLifting, lifting} << Edit{K::Change, laterLifting, 0, {0, Today, 12, 14}, false}
         << QStringList{panelRow({0, Today, 12, 14}), panelRow(lifting)} << QList<QDate>{later, Today}
         << QStringList{QString(), details({{0, Today, 12, 14}, lifting})} << QList<bool>{false, true}
         << QList<Planned>{{0, Today, 12, 14}, lifting} << -1;
     const Planned rehoured{1, Today, 13, 15};
-    QTest::newRow("change the hours") << Morning << QList<Planned>{lifting, pouring}
-                                      << Edit{K::Change, pouring, 1, rehoured, true}
+    QTest::newRow("change the hours") << QList<Planned>{lifting, pouring} << Edit{K::Change, pouring, 1, rehoured, true}
                                       << QStringList{panelRow(lifting), panelRow(rehoured)} << QList<QDate>{Today}
                                       << QStringList{details({lifting, rehoured})} << QList<bool>{true}
                                       << QList<Planned>{lifting, rehoured} << -1;
     const Planned wholeDay{0, later, 0, 24};
-    QTest::newRow("hours 0 and 24") << Morning << QList<Planned>{lifting, laterLifting}
+    QTest::newRow("hours 0 and 24") << QList<Planned>{lifting, laterLifting}
                                     << Edit{K::Change, laterLifting, 0, wholeDay, true}
                                     << QStringList{panelRow(lifting)} << QList<QDate>{later}
                                     << QStringList{details({wholeDay})} << QList<bool>{true}
                                     << QList<Planned>{lifting, wholeDay} << -1;
     const Planned fromWholeDay{1, later, 5, 6};
-    QTest::newRow("hours from 0 and 24") << Morning << QList<Planned>{wholeDay}
-                                         << Edit{K::Change, wholeDay, 0, fromWholeDay, true} << QStringList{}
-                                         << QList<QDate>{later} << QStringList{details({fromWholeDay})}
+    QTest::newRow("hours from 0 and 24") << QList<Planned>{wholeDay} << Edit{K::Change, wholeDay, 0, fromWholeDay, true}
+                                         << QStringList{} << QList<QDate>{later} << QStringList{details({fromWholeDay})}
                                          << QList<bool>{true} << QList<Planned>{fromWholeDay} << -1;
     const Planned pouredToday{1, Today, 20, 22};
     QTest::newRow("a past event moved to today")
-        << yesterdayMorning << QList<Planned>{pastPouring} << Edit{K::Change, pastPouring, 0, pouredToday, false}
+        << QList<Planned>{pastPouring} << Edit{K::Change, pastPouring, 0, pouredToday, false}
         << QStringList{panelRow(pouredToday)} << QList<QDate>{yesterday, Today}
         << QStringList{QString(), details({pouredToday})} << QList<bool>{false, true} << QList<Planned>{pouredToday}
         << -1;
@@ -1146,15 +1155,14 @@ void TestSchedule::editsLastAndShowEverywhere_data()
                  {"back on the date picker", K::BackOnDate},
                  {"back on the time editor", K::BackOnTime}};
     for (const auto &back : backs) {
-        QTest::newRow(back.name) << Morning << QList<Planned>{lifting, pouring}
-                                 << Edit{back.kind, pouring, 1, other, true}
+        QTest::newRow(back.name) << QList<Planned>{lifting, pouring} << Edit{back.kind, pouring, 1, other, true}
                                  << QStringList{panelRow(lifting), panelRow(pouring)} << QList<QDate>{Today, later}
                                  << QStringList{details({lifting, pouring}), QString()} << QList<bool>{true, false}
                                  << QList<Planned>{lifting, pouring} << -1;
     }
     QTest::newRow("a past event's own day refused")
-        << yesterdayMorning << QList<Planned>{pastPouring} << Edit{K::OwnPastDay, pastPouring, 0, nothing, true}
-        << QStringList{} << QList<QDate>{yesterday} << QStringList{details({pastPouring})} << QList<bool>{true}
+        << QList<Planned>{pastPouring} << Edit{K::OwnPastDay, pastPouring, 0, nothing, true} << QStringList{}
+        << QList<QDate>{yesterday} << QStringList{details({pastPouring})} << QList<bool>{true}
         << QList<Planned>{pastPouring} << -1;
 }
 
@@ -1163,7 +1171,6 @@ void TestSchedule::editsLastAndShowEverywhere_data()
 // and is what a restart shows.
 void TestSchedule::editsLastAndShowEverywhere()
 {
-    QFETCH(QDateTime, madeAt);
     QFETCH(QList<Planned>, events);
     QFETCH(Edit, change);
     QFETCH(QStringList, panelAfter);
@@ -1173,12 +1180,7 @@ void TestSchedule::editsLastAndShowEverywhere()
     QFETCH(QList<Planned>, rowsAfter);
     QFETCH(int, removedRow);
 
-    clock->moveTo(madeAt);
-    auto program = std::make_unique<Program>(path);
-    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
-    for (const Planned &event : events)
-        QVERIFY(add(program->window, event));
-    program.reset();
+    writeSchedule(path, events);
     QStringList ids;
     rowsIn(path, &ids);
     if (removedRow >= 0)
@@ -1187,8 +1189,7 @@ void TestSchedule::editsLastAndShowEverywhere()
     for (const Planned &row : rowsAfter)
         rows << fileRow(row);
 
-    clock->moveTo(Morning);
-    program = std::make_unique<Program>(path);
+    auto program = std::make_unique<Program>(path);
     QVERIFY(QTest::qWaitForWindowExposed(&program->window));
     QVERIFY(edit(program->window, change));
     QVERIFY(!noticeShown());
