@@ -31,10 +31,18 @@ AddDialog::~AddDialog()
     delete form;
 }
 
+void AddDialog::startFromEvent()
+{
+    fromEvent = true;
+    form->listView->setCurrentIndex(event->eventType());
+}
+
 void AddDialog::addEventType(QModelIndex aEventType)
 {
     event->setEventType(aEventType);
     ChooseDatesDialog *datePicker = new ChooseDatesDialog(event, this);
+    if (fromEvent)
+        datePicker->startFromEvent();
     const int result = datePicker->exec();
     datePicker->deleteLater();
     if (result == QDialog::Accepted)

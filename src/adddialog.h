@@ -18,6 +18,10 @@ public:
     AddDialog(MEventModel *aCatalogue, MEvent *aEvent, QWidget *parent = nullptr);
     ~AddDialog() override;
 
+    // For a change of a kept event: its type is selected here, and the date
+    // picker and time editor open on its day and hours.
+    void startFromEvent();
+
 private slots:
     void addEventType(QModelIndex aEventType);
 
@@ -25,6 +29,7 @@ private:
     Ui_AddDialog *form;
     MEventModel *catalogue;
     MEvent *event;
+    bool fromEvent = false;
 };
 
 #endif

@@ -20,6 +20,12 @@ ChooseDatesDialog::~ChooseDatesDialog()
     delete form;
 }
 
+void ChooseDatesDialog::startFromEvent()
+{
+    fromEvent = true;
+    form->calendarWidget->setSelectedDate(event->date());
+}
+
 void ChooseDatesDialog::goToCreateEventDialog(QDate aDate)
 {
     event->setDate(aDate);
@@ -29,6 +35,8 @@ void ChooseDatesDialog::goToCreateEventDialog(QDate aDate)
         return;
 
     CreateEventDialog *editor = new CreateEventDialog(event, this);
+    if (fromEvent)
+        editor->showEventHours();
     const int result = editor->exec();
     editor->deleteLater();
     if (result == QDialog::Accepted)

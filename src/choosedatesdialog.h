@@ -16,12 +16,17 @@ public:
     explicit ChooseDatesDialog(MEvent *aEvent, QWidget *parent = nullptr);
     ~ChooseDatesDialog() override;
 
+    // For a change of a kept event: the calendar opens on its day, and the
+    // time editor on its hours.
+    void startFromEvent();
+
 private slots:
     void goToCreateEventDialog(QDate aDate);
 
 private:
     Ui_ChooseDatesDialog *form;
     MEvent *event;
+    bool fromEvent = false;
 };
 
 #endif

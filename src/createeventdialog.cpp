@@ -54,6 +54,12 @@ void CreateEventDialog::printDate()
     form->dateLabel->setText(dateText(event->date()));
 }
 
+void CreateEventDialog::showEventHours()
+{
+    form->startTimeSlider->setValue(event->startTime());
+    form->endTimeSlider->setValue(event->endTime());
+}
+
 void CreateEventDialog::fromTimeToIntStart(QTime aTime)
 {
     form->startTimeSlider->setValue(aTime.hour());

@@ -18,6 +18,9 @@ public:
     ~CreateEventDialog() override;
 
     void printDate();
+    // Sets the sliders, and so the edits, to the event's own hours, for a
+    // change of a kept event.
+    void showEventHours();
 
 private slots:
     void fromTimeToIntStart(QTime aTime);

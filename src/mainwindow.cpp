@@ -3,6 +3,7 @@
 
 #include "adddialog.h"
 #include "clock.h"
+#include "editing/eventeditor.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "input/tapguard.h"
@@ -60,6 +61,8 @@ void MainWindow::keepIn(ScheduleFile *aSchedule)
         storage.addEvent(event);
     if (aSchedule->isKeeping())
         schedule = aSchedule;
+    editor = new EventEditor(&storage, catalogue, schedule, this);
+    connect(editor, &EventEditor::edited, this, [this] { rebuildTodayPanel(); });
     updateTodayPanel();
     const QString notice = aSchedule->notice();
     if (!notice.isEmpty())
@@ -86,7 +89,7 @@ void MainWindow::addButtonClicked()
 
 void MainWindow::viewButtonClicked()
 {
-    ViewDialog *calendar = new ViewDialog(&storage, this);
+    ViewDialog *calendar = new ViewDialog(&storage, editor, this);
     calendar->exec();
     calendar->deleteLater();
 }
@@ -143,6 +146,13 @@ void MainWindow::tell(const QString &aText)
     auto *box = new QMessageBox(QMessageBox::Warning, ScheduleText::title(), aText, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// A changed or removed event's row goes, and the rows are made anew.
+void MainWindow::rebuildTodayPanel()
+{
+    clearTodayPanel();
+    updateTodayPanel();
 }
 
 void MainWindow::clearTodayPanel()

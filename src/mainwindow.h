@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QMainWindow>
 
+class EventEditor;
 class MEventModel;
 class ScheduleFile;
 class Ui_MainWindow;
@@ -23,7 +24,8 @@ public:
 
     // Keeps every accepted event in aSchedule from now on, after reading the
     // events it holds into the storage and listing today's under "Today".
-    // What the opening found is shown once the event loop runs.
+    // What the opening found is shown once the event loop runs. The day
+    // details then let the person change and remove events.
     void keepIn(ScheduleFile *aSchedule);
 
 private slots:
@@ -33,6 +35,7 @@ private slots:
 private:
     void updateTodayPanel();
     void clearTodayPanel();
+    void rebuildTodayPanel();
     void tell(const QString &aText);
 
     Ui_MainWindow *form;
@@ -40,6 +43,8 @@ private:
     MEventModel *catalogue;
     // Where accepted events are kept; none unless the program was asked to.
     ScheduleFile *schedule = nullptr;
+    // Changes and removes events; none unless they are kept.
+    EventEditor *editor = nullptr;
     // The day the today panel's rows were made for.
     QDate panelDay;
 };

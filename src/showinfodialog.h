@@ -1,23 +1,33 @@
 #ifndef SHOWINFODIALOG_H
 #define SHOWINFODIALOG_H
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 
+class EventEditor;
 class MEvent;
 class Ui_ShowInfoDialog;
 
-// Lists one day's events, one line each, under the day's date.
+// Lists one day's events, one line each, under the day's date. Given an
+// editor, each line is a button that opens its event to change or remove.
 class ShowInfoDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent = nullptr);
+    ShowInfoDialog(QList<MEvent *> aEvents, EventEditor *aEditor, QWidget *parent);
     ~ShowInfoDialog() override;
 
 private:
+    void listTargets(const QList<MEvent *> &aEvents);
+    void openEvent(MEvent *aEvent);
+
     Ui_ShowInfoDialog *form;
+    EventEditor *editor;
+    QWidget *eventList = nullptr;
+    QDate day;
 };
 
 #endif

@@ -11,8 +11,12 @@
 #include <QSet>
 #include <QTextCharFormat>
 
-ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent)
-    : QDialog(parent), form(new Ui_ViewDialog), storage(aStorage)
+ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent) : ViewDialog(aStorage, nullptr, parent)
+{
+}
+
+ViewDialog::ViewDialog(EventStorage *aStorage, EventEditor *aEditor, QWidget *parent)
+    : QDialog(parent), form(new Ui_ViewDialog), storage(aStorage), editor(aEditor)
 {
     form->setupUi(this);
     connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -68,7 +72,13 @@ void ViewDialog::viewDay(QDate date)
 {
     if (storage->size() <= 0 || !storage->dateHasEvent(date))
         return;
-    ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), this);
+    ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), editor, this);
     details->exec();
     details->deleteLater();
+    if (editor) {
+        // Days whose events were removed or moved lose their marks.
+        form->calendarWidget->setDateTextFormat(QDate(), QTextCharFormat());
+        fillCalendar(storage);
+        keepSelectedDayGround();
+    }
 }

@@ -4,17 +4,20 @@
 #include <QDate>
 #include <QDialog>
 
+class EventEditor;
 class EventStorage;
 class Ui_ViewDialog;
 
 // A month calendar with every day that holds events on a green ground; a
-// tap on such a day lists its events.
+// tap on such a day lists its events, which an editor, when given, lets
+// the person change and remove.
 class ViewDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit ViewDialog(EventStorage *aStorage, QWidget *parent = nullptr);
+    ViewDialog(EventStorage *aStorage, EventEditor *aEditor, QWidget *parent);
     ~ViewDialog() override;
 
     void fillCalendar(EventStorage *aStorage);
@@ -27,6 +30,7 @@ private:
 
     Ui_ViewDialog *form;
     EventStorage *storage;
+    EventEditor *editor;
 };
 
 #endif

@@ -317,7 +317,27 @@ void setSlider(QSlider *aSlider, int aHour)
 
 QString dayDetailsText(QWidget *aDetails)
 {
-    return child<QLabel>(aDetails, "day")->text() + "|" + child<QLabel>(aDetails, "dateLabel")->text();
+    const QString heading = child<QLabel>(aDetails, "day")->text() + "|";
+    auto *targets = child<QWidget>(aDetails, "eventList");
+    if (!targets)
+        return heading + child<QLabel>(aDetails, "dateLabel")->text();
+    QString lines;
+    for (const QPushButton *target : eventTargets(aDetails))
+        lines += target->text() + "\n";
+    return heading + lines;
+}
+
+QList<QPushButton *> eventTargets(QWidget *aDetails)
+{
+    QList<QPushButton *> shown;
+    if (auto *targets = child<QWidget>(aDetails, "eventList")) {
+        const QList<QPushButton *> buttons = targets->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (!button->isHidden())
+                shown << button;
+        }
+    }
+    return shown;
 }
 
 QColor dayGround(QCalendarWidget *aCalendar, QDate aDate)

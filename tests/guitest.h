@@ -16,6 +16,7 @@ class QCalendarWidget;
 class QIcon;
 class QImage;
 class QListView;
+class QPushButton;
 class QRect;
 class QSlider;
 class QTableView;
@@ -134,8 +135,12 @@ QImage picture(const QString &aPath);
 QCalendarWidget *calendarOf(QWidget *aScreen);
 // Sets a slider to an hour with its keys: Home, then Right an hour a time.
 void setSlider(QSlider *aSlider, int aHour);
-// The day details as a person reads them: the day, "|", the day's lines.
+// The day details as a person reads them: the day, "|", the day's lines,
+// each ending in a line feed, whether as text or as buttons.
 QString dayDetailsText(QWidget *aDetails);
+// The day details' buttons, one an event in the order shown, when they let
+// the person change and remove events.
+QList<QPushButton *> eventTargets(QWidget *aDetails);
 // The colour a person sees on a day's cell, away from its number, on the
 // calendar paged to the day's month; invalid if the day has no cell there.
 QColor dayGround(QCalendarWidget *aCalendar, QDate aDate);

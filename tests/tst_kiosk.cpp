@@ -3,6 +3,7 @@
 #include "kiosk/kioskmode.h"
 #include "kiosk/touchsizes.h"
 #include "mainwindow.h"
+#include "schedule/schedulefile.h"
 #include "showinfodialog.h"
 
 #include <QAbstractSpinBox>
@@ -24,6 +25,7 @@
 #include <QStandardItemModel>
 #include <QStyleOptionSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimeEdit>
@@ -173,12 +175,15 @@ private slots:
     void fingerDragScrollsDayDetails();
     void tapOnGrooveSetsTappedHour_data();
     void tapOnGrooveSetsTappedHour();
+    void editScreensTakeAFinger_data();
+    void editScreensTakeAFinger();
 
 private:
     static void screens();
     void useScreen();
     void walkEveryScreen(const std::function<void(QWidget *)> &aCheck);
     bool add();
+    void checkTargets(QWidget *aScreen, int *aChecked);
 
     QScreen *screen = nullptr;
     qreal pixelsPerMm = 0;
@@ -357,32 +362,36 @@ void TestKiosk::everyTargetTakesAFinger_data()
 void TestKiosk::everyTargetTakesAFinger()
 {
     useScreen();
+    int checked = 0;
+    walkEveryScreen([&](QWidget *aScreen) { checkTargets(aScreen, &checked); });
+    QVERIFY(checked > 100);
+}
+
+// Each of a screen's targets is at least 9 mm square and stands 2 mm from
+// the others, but for the days of one calendar; aChecked counts them.
+void TestKiosk::checkTargets(QWidget *aScreen, int *aChecked)
+{
     const qreal finger = 9 * pixelsPerMm;
     const qreal apart = 2 * pixelsPerMm;
-    int checked = 0;
-    walkEveryScreen([&](QWidget *aScreen) {
-        const QString screenName = aScreen->metaObject()->className();
-        const QList<Target> targets = targetsOf(aScreen);
-        QVERIFY2(!targets.isEmpty(), qPrintable(screenName));
-        for (int i = 0; i < targets.size(); ++i) {
-            const Target &one = targets.at(i);
-            const QString name = screenName + " " + one.name;
-            QVERIFY2(
-                one.rect.width() >= finger && one.rect.height() >= finger,
-                qPrintable(QStringLiteral("%1 is %2 x %3 px").arg(name).arg(one.rect.width()).arg(one.rect.height())));
-            for (int j = i + 1; j < targets.size(); ++j) {
-                const Target &other = targets.at(j);
-                if (one.group && one.group == other.group && qobject_cast<const QCalendarWidget *>(one.group))
-                    continue;
-                QVERIFY2(distance(one.rect, other.rect) >= apart,
-                         qPrintable(QStringLiteral("%1 and %2 are %3 px apart")
-                                        .arg(name, other.name)
-                                        .arg(distance(one.rect, other.rect))));
-            }
-            ++checked;
+    const QString screenName = aScreen->metaObject()->className();
+    const QList<Target> targets = targetsOf(aScreen);
+    QVERIFY2(!targets.isEmpty(), qPrintable(screenName));
+    for (int i = 0; i < targets.size(); ++i) {
+        const Target &one = targets.at(i);
+        const QString name = screenName + " " + one.name;
+        QVERIFY2(one.rect.width() >= finger && one.rect.height() >= finger,
+                 qPrintable(QStringLiteral("%1 is %2 x %3 px").arg(name).arg(one.rect.width()).arg(one.rect.height())));
+        for (int j = i + 1; j < targets.size(); ++j) {
+            const Target &other = targets.at(j);
+            if (one.group && one.group == other.group && qobject_cast<const QCalendarWidget *>(one.group))
+                continue;
+            QVERIFY2(distance(one.rect, other.rect) >= apart,
+                     qPrintable(QStringLiteral("%1 and %2 are %3 px apart")
+                                    .arg(name, other.name)
+                                    .arg(distance(one.rect, other.rect))));
         }
-    });
-    QVERIFY(checked > 100);
+        ++*aChecked;
+    }
 }
 
 void TestKiosk::monthMenuRowsTakeAFinger_data()
@@ -596,6 +605,69 @@ void TestKiosk::tapOnGrooveSetsTappedHour()
     GuiTest::clickButton(window.get(), "addButton");
     VERIFY_SCRIPT(chain);
     QCOMPARE(chosen, hour);
+}
+
+void TestKiosk::editScreensTakeAFinger_data()
+{
+    screens();
+}
+
+// With a kept schedule each of the day's events is a button, a finger's
+// target that opens its event; the event screen and the question that
+// Remove asks take a finger too, and the question's buttons lie away from
+// the Remove that opened it, so that a second tap there confirms nothing.
+void TestKiosk::editScreensTakeAFinger()
+{
+    useScreen();
+    QTemporaryDir folder;
+    ScheduleFile schedule(folder.filePath(QStringLiteral("schedule.db")));
+    window->keepIn(&schedule);
+    QVERIFY(add());
+    QVERIFY(add());
+    QStringList seen;
+    int checked = 0;
+    const auto check = [&](QWidget *aScreen) {
+        QTRY_COMPARE_WITH_TIMEOUT(aScreen->frameGeometry(), screen->geometry(), 2000);
+        seen << aScreen->metaObject()->className();
+        checkTargets(aScreen, &checked);
+    };
+    QRect tapped;
+    ModalScript view;
+    view.when("ViewDialog", [](QWidget *calendar) { GuiTest::tapDay(GuiTest::calendarOf(calendar), Today); })
+        .when("ShowInfoDialog",
+              [&](QWidget *details) {
+                  check(details);
+                  const QList<QPushButton *> events = GuiTest::eventTargets(details);
+                  QCOMPARE(events.size(), 2);
+                  GuiTest::tap(events.at(1));
+              })
+        .when("EventDialog",
+              [&](QWidget *event) {
+                  check(event);
+                  QPushButton *remove = child<QPushButton>(event, "removeButton");
+                  tapped = QRect(remove->mapToGlobal(QPoint(0, 0)), remove->size());
+                  GuiTest::tap(remove);
+              })
+        .when("RemoveDialog",
+              [&](QWidget *question) {
+                  check(question);
+                  for (const char *name : {"removeButton", "backButton"}) {
+                      QPushButton *button = child<QPushButton>(question, name);
+                      QVERIFY2(!QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).intersects(tapped), name);
+                  }
+                  GuiTest::tapButton(question, "backButton");
+              })
+        .when("EventDialog", [](QWidget *event) { GuiTest::tapButtonAfterAPause(event, "backButton"); })
+        .when("ShowInfoDialog", [](QWidget *details) { GuiTest::tapButtonAfterAPause(details, "backButton"); })
+        .when("ViewDialog", [](QWidget *calendar) { GuiTest::tapButtonAfterAPause(calendar, "backButton"); });
+    view.start();
+    GuiTest::tapButton(window.get(), "viewButton");
+    VERIFY_SCRIPT(view);
+    QCOMPARE(seen, (QStringList{"ShowInfoDialog", "EventDialog", "RemoveDialog"}));
+    QVERIFY(checked >= 8);
+    // The window goes before the schedule that it keeps in.
+    window->close();
+    window.reset();
 }
 
 int main(int argc, char *argv[])

@@ -1,3 +1,4 @@
+#include "datetext.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
@@ -6,17 +7,23 @@
 #include "schedule/schedulefile.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QSlider>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QUuid>
 
 #include <chrono>
@@ -36,11 +43,35 @@
 #include "guitest.h"
 
 using GuiTest::add;
+using GuiTest::child;
+using GuiTest::clickButton;
+using GuiTest::ModalScript;
 using GuiTest::panel;
 using GuiTest::Planned;
 using GuiTest::view;
 
 Q_DECLARE_METATYPE(Planned)
+
+namespace {
+
+// What a person does to one kept event, from its day's details on.
+enum class EditKind { Remove, Change, BackOnEvent, BackOnQuestion, BackOnType, BackOnDate, BackOnTime, OwnPastDay };
+
+struct Edit
+{
+    EditKind kind;
+    // The event: its day's details list it as the target-th button.
+    Planned from;
+    int target;
+    // The values that the chain of a change gives it.
+    Planned to;
+    // Whether its day holds events still once the edit is done.
+    bool dayKeepsEvents;
+};
+
+}
+
+Q_DECLARE_METATYPE(Edit)
 
 namespace {
 
@@ -149,6 +180,130 @@ void writeFile(const QString &aPath, const QByteArray &aContents)
     QCOMPARE(file.write(aContents), qint64(aContents.size()));
 }
 
+QString typeName(int aRow)
+{
+    return aRow ? QStringLiteral("Concrete pouring") : QStringLiteral("Heavy lifting");
+}
+
+// An event as each place shows it: the file's row, the today panel's row,
+// and a day's details.
+QString fileRow(const Planned &aEvent)
+{
+    return QStringLiteral("%1 %2 %3-%4")
+        .arg(typeName(aEvent.typeRow), aEvent.day.toString(Qt::ISODate))
+        .arg(aEvent.start)
+        .arg(aEvent.end);
+}
+
+QString panelRow(const Planned &aEvent)
+{
+    return QStringLiteral("%1 | Time: %2 - %3").arg(typeName(aEvent.typeRow)).arg(aEvent.start).arg(aEvent.end);
+}
+
+QString details(const QList<Planned> &aEvents)
+{
+    if (aEvents.isEmpty())
+        return QString();
+    QString shown = dateText(aEvents.constFirst().day) + "|";
+    for (const Planned &event : aEvents)
+        shown += QStringLiteral("%1-%2  %3\n").arg(event.start).arg(event.end).arg(typeName(event.typeRow));
+    return shown;
+}
+
+// One edit through the screens as a person makes it, checking on the way
+// that the event screen shows the event and that each step of a change
+// opens on its values; false, with a warning, when it did not run through.
+bool edit(QWidget &aWindow, const Edit &aEdit)
+{
+    const EditKind kind = aEdit.kind;
+    ModalScript script;
+    script
+        .when("ViewDialog",
+              [&](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), aEdit.from.day); })
+        .when("ShowInfoDialog",
+              [&](QWidget *day) {
+                  const QList<QPushButton *> targets = GuiTest::eventTargets(day);
+                  QVERIFY(aEdit.target < targets.size());
+                  QTest::mouseClick(targets.at(aEdit.target), Qt::LeftButton);
+              })
+        .when("EventDialog", [&](QWidget *screen) {
+            QCOMPARE(child<QLabel>(screen, "typeLabel")->text(), typeName(aEdit.from.typeRow));
+            QVERIFY(!child<QLabel>(screen, "pictureLabel")->pixmap(Qt::ReturnByValue).isNull());
+            QCOMPARE(child<QLabel>(screen, "dayLabel")->text(), dateText(aEdit.from.day));
+            QCOMPARE(child<QLabel>(screen, "hoursLabel")->text(),
+                     QStringLiteral("Time: %1 - %2").arg(aEdit.from.start).arg(aEdit.from.end));
+            if (kind == EditKind::BackOnEvent)
+                clickButton(screen, "backButton");
+            else if (kind == EditKind::Remove || kind == EditKind::BackOnQuestion)
+                clickButton(screen, "removeButton");
+            else
+                clickButton(screen, "changeButton");
+        });
+    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
+    if (kind == EditKind::Remove || kind == EditKind::BackOnQuestion) {
+        script.when("RemoveDialog", [&](QWidget *question) {
+            QVERIFY(child<QLabel>(question, "eventLabel")->text().contains(typeName(aEdit.from.typeRow)));
+            QVERIFY(child<QLabel>(question, "eventLabel")->text().contains(dateText(aEdit.from.day)));
+            clickButton(question, kind == EditKind::Remove ? "removeButton" : "backButton");
+        });
+        if (kind == EditKind::BackOnQuestion)
+            script.when("EventDialog", back);
+    } else if (kind != EditKind::BackOnEvent) {
+        script.when("AddDialog", [&](QWidget *picker) {
+            auto *list = child<QListView>(picker, "listView");
+            QCOMPARE(list->currentIndex().row(), aEdit.from.typeRow);
+            QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+            if (kind == EditKind::BackOnType)
+                clickButton(picker, "backButton");
+            else
+                GuiTest::doubleClickItem(list, aEdit.to.typeRow);
+        });
+        if (kind != EditKind::BackOnType) {
+            script.when("ChooseDatesDialog", [&](QWidget *datePicker) {
+                QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
+                QCOMPARE(calendar->selectedDate(), aEdit.from.day);
+                if (kind == EditKind::BackOnDate) {
+                    clickButton(datePicker, "backButton");
+                } else if (kind == EditKind::OwnPastDay) {
+                    GuiTest::clickDay(calendar, aEdit.from.day);
+                    QCoreApplication::processEvents();
+                    QCOMPARE(QApplication::activeModalWidget(), datePicker);
+                    clickButton(datePicker, "backButton");
+                } else {
+                    GuiTest::clickDay(calendar, aEdit.to.day);
+                }
+            });
+            if (kind == EditKind::BackOnDate || kind == EditKind::OwnPastDay) {
+                script.when("AddDialog", back);
+            } else {
+                script.when("CreateEventDialog", [&](QWidget *editor) {
+                    auto *start = child<QSlider>(editor, "startTimeSlider");
+                    auto *end = child<QSlider>(editor, "endTimeSlider");
+                    QCOMPARE(start->value(), aEdit.from.start);
+                    QCOMPARE(end->value(), aEdit.from.end);
+                    if (aEdit.from.start < 24)
+                        QCOMPARE(child<QTimeEdit>(editor, "startTimeEdit")->time().hour(), aEdit.from.start);
+                    GuiTest::setSlider(start, aEdit.to.start);
+                    GuiTest::setSlider(end, aEdit.to.end);
+                    clickButton(editor, kind == EditKind::BackOnTime ? "backButton" : "acceptButton");
+                });
+                if (kind == EditKind::BackOnTime)
+                    script.when("ChooseDatesDialog", back).when("AddDialog", back);
+            }
+        }
+        if (kind != EditKind::Change)
+            script.when("EventDialog", back);
+    }
+    if (aEdit.dayKeepsEvents)
+        script.when("ShowInfoDialog", back);
+    script.when("ViewDialog", back);
+    script.start();
+    clickButton(&aWindow, "viewButton");
+    if (!script.finished())
+        qWarning("%s", qPrintable(script.failure()));
+    return script.finished();
+}
+
 // The catalogue's two types, as the main window makes them.
 struct Types
 {
@@ -161,8 +316,8 @@ struct Types
     EventModel catalogue{nullptr};
 };
 
-// The n-th event that the kill test's programs make.
-void fillNth(Event *aEvent, const QAbstractItemModel *aTypes, int aN)
+// The values that the kill test's programs' n-th step gives an event.
+void fillNth(MEvent *aEvent, const QAbstractItemModel *aTypes, int aN)
 {
     aEvent->setEventType(aTypes->index(aN % 2, 0));
     aEvent->setDate(Today.addDays(aN % 400));
@@ -177,6 +332,61 @@ QString nthText(int aN)
              Today.addDays(aN % 400).toString(Qt::ISODate))
         .arg(aN % 25)
         .arg((aN * 7) % 25);
+}
+
+QString eventText(const MEvent *aEvent)
+{
+    return QStringLiteral("%1 %2 %3-%4")
+        .arg(aEvent->eventType().data().toString(), aEvent->date().toString(Qt::ISODate))
+        .arg(aEvent->startTime())
+        .arg(aEvent->endTime());
+}
+
+// The kill test's programs' n-th step on a schedule of aSize events: most
+// add an event, the others change or remove one, each from a seed of its
+// own so that every program, and the test, takes the same steps.
+struct Step
+{
+    enum Kind { Add, Change, Remove } kind;
+    int position;
+};
+
+Step nthStep(int aN, int aSize)
+{
+    std::mt19937 random(20261225u + unsigned(aN));
+    const unsigned roll = random() % 10;
+    if (aSize == 0 || roll < 6)
+        return {Step::Add, aSize};
+    return {roll < 8 ? Step::Change : Step::Remove, int(random() % unsigned(aSize))};
+}
+
+// The schedule as the n-th step leaves aEvents, one text an event.
+QStringList afterStep(QStringList aEvents, int aN)
+{
+    const Step step = nthStep(aN, int(aEvents.size()));
+    if (step.kind == Step::Add)
+        aEvents.append(nthText(aN));
+    else if (step.kind == Step::Change)
+        aEvents[step.position] = nthText(aN);
+    else
+        aEvents.removeAt(step.position);
+    return aEvents;
+}
+
+// A schedule of the events planned, made through the schedule file alone.
+void writeSchedule(const QString &aPath, const QList<Planned> &aEvents)
+{
+    Types types;
+    std::vector<std::unique_ptr<Event>> made;
+    ScheduleFile file(aPath);
+    qDeleteAll(file.open(types.catalogue.model()));
+    for (const Planned &planned : aEvents) {
+        made.push_back(std::make_unique<Event>());
+        made.back()->setEventType(types.catalogue.model()->index(planned.typeRow, 0));
+        made.back()->setDate(planned.day);
+        made.back()->setTime(planned.start, planned.end);
+        QVERIFY(file.keep(made.back().get()));
+    }
 }
 
 // A schedule of aCount events, made through the schedule file alone.
@@ -268,11 +478,25 @@ int keepUntilKilled(int argc, char *argv[])
         opened = true;
     }
     openedChanged.notify_one();
-    for (int n = storage.size();; ++n) {
-        auto *event = new Event;
-        fillNth(event, types.catalogue.model(), n);
-        storage.addEvent(event);
-        if (!file.keep(event))
+    for (int n = qEnvironmentVariableIntValue("SCHEDULE_KILL_STEPS");; ++n) {
+        const Step step = nthStep(n, storage.size());
+        bool kept = false;
+        if (step.kind == Step::Add) {
+            auto *event = new Event;
+            fillNth(event, types.catalogue.model(), n);
+            storage.addEvent(event);
+            kept = file.keep(event);
+        } else if (step.kind == Step::Change) {
+            MEvent *event = storage.eventAt(step.position);
+            fillNth(event, types.catalogue.model(), n);
+            kept = file.change(event);
+        } else {
+            MEvent *event = storage.eventAt(step.position);
+            kept = file.remove(event);
+            storage.removeEvent(event);
+            delete event;
+        }
+        if (!kept)
             return 4;
         const QByteArray line = QByteArray::number(n) + '\n';
         if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) != line.size())
@@ -306,7 +530,13 @@ private slots:
     void failedWriteIsTriedAgain();
     void removedFileIsMadeAgain();
     void everyAcceptReachesTheDisk();
+    void failedEditIsTriedAgain_data();
+    void failedEditIsTriedAgain();
     void withoutDriverNothingIsKept();
+    void editsLastAndShowEverywhere_data();
+    void editsLastAndShowEverywhere();
+    void removalIsAskedAwayFromTheTap();
+    void withoutScheduleDayDetailsOnlyList();
     void killedProgramLosesNothing();
 
 private:
@@ -853,6 +1083,77 @@ void TestSchedule::everyAcceptReachesTheDisk()
 #endif
 }
 
+void TestSchedule::failedEditIsTriedAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("read-only folder, file removed") << "read-only";
+}
+
+// Changes and removals that could not be written wait, as events do: the
+// next write that succeeds leaves the file as the run holds its events, the
+// kept ones under their ids and in their places, and those still waiting
+// with their last values.
+void TestSchedule::failedEditIsTriedAgain()
+{
+    QFETCH(QString, kind);
+    HeldToFileModes modes;
+    if (kind != "full" && !modes.held())
+        QSKIP("root without the capability to drop its file access override: nothing read-only can be made");
+    writeSchedule(path, 3);
+    QStringList ids;
+    rowsIn(path, &ids);
+    Types types;
+    const QAbstractItemModel *model = types.catalogue.model();
+    std::vector<std::unique_ptr<Event>> made;
+    for (int n = 3; n < 6; ++n) {
+        made.push_back(std::make_unique<Event>());
+        fillNth(made.back().get(), model, n);
+    }
+    {
+        ScheduleFile file(path);
+        const QList<MEvent *> kept = file.open(model);
+        QCOMPARE(kept.size(), 3);
+        const QFileDevice::Permissions folderMode = QFile::permissions(folder->path());
+        rlimit unlimited{};
+        getrlimit(RLIMIT_FSIZE, &unlimited);
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        if (kind == "full") {
+            // The file's log, which every write grows, may grow no further.
+            rlimit full = unlimited;
+            full.rlim_cur = rlim_t(QFileInfo(path + "-wal").size());
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        } else {
+            QVERIFY(QFile::remove(path));
+            QFile::remove(path + "-wal");
+            QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const bool keptWhileFailing = file.keep(made[0].get()) || file.keep(made[1].get());
+        kept[0]->setTime(1, 2);
+        const bool changedWhileFailing = file.change(kept[0]);
+        const bool removedWhileFailing = file.remove(kept[1]);
+        made[0]->setTime(3, 23);
+        const bool waitingChanged = file.change(made[0].get());
+        const bool waitingRemoved = file.remove(made[1].get());
+        QVERIFY(file.failure().contains(path));
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, ignored);
+        QVERIFY(QFile::setPermissions(folder->path(), folderMode));
+        QVERIFY(!keptWhileFailing);
+        QVERIFY(!changedWhileFailing);
+        QVERIFY(!removedWhileFailing);
+        QVERIFY(!waitingChanged);
+        QVERIFY(!waitingRemoved);
+
+        QVERIFY(file.keep(made[2].get()));
+        qDeleteAll(kept);
+    }
+    QStringList idsAfter;
+    QCOMPARE(rowsIn(path, &idsAfter),
+             (QStringList{"Heavy lifting 2031-05-14 1-2", nthText(2), "Concrete pouring 2031-05-17 3-23", nthText(5)}));
+    QCOMPARE(idsAfter.mid(0, 2), (QStringList{ids.at(0), ids.at(2)}));
+}
+
 // Run again in a program of its own that finds no SQL driver (see main).
 void TestSchedule::withoutDriverNothingIsKept()
 {
@@ -875,10 +1176,226 @@ void TestSchedule::withoutDriverNothingIsKept()
     QCOMPARE(panel(program->window), QStringList{"Heavy lifting | Time: 9 - 10"});
 }
 
-// Programs that make events are killed at random moments, many at once,
-// each on a file of its own, and a killed one's file is opened as the next
-// program would open it. The moments come from a fixed seed; they fall on
-// the start, the reading of what was kept and the writing alike.
+void TestSchedule::editsLastAndShowEverywhere_data()
+{
+    QTest::addColumn<QList<Planned>>("events");
+    QTest::addColumn<Edit>("change");
+    QTest::addColumn<QStringList>("panelAfter");
+    QTest::addColumn<QList<QDate>>("days");
+    QTest::addColumn<QStringList>("shownAfter");
+    QTest::addColumn<QList<bool>>("markedAfter");
+    QTest::addColumn<QList<Planned>>("rowsAfter");
+    // The file's row that goes, -1 for none.
+    QTest::addColumn<int>("removedRow");
+
+    const QDate later = Today.addDays(2);
+    const QDate yesterday = Today.addDays(-1);
+    const Planned lifting{0, Today, 9, 17};
+    const Planned pouring{1, Today, 11, 12};
+    const Planned laterLifting{0, later, 7, 8};
+    const Planned pastPouring{1, yesterday, 20, 22};
+    const Planned nothing{0, QDate(), 0, 0};
+    using K = EditKind;
+
+    QTest::newRow("remove the only event of a day")
+        << QList<Planned>{lifting, laterLifting} << Edit{K::Remove, laterLifting, 0, nothing, false}
+        << QStringList{panelRow(lifting)} << QList<QDate>{Today, later} << QStringList{details({lifting}), QString()}
+        << QList<bool>{true, false} << QList<Planned>{lifting} << 1;
+    QTest::newRow("remove one of several")
+        << QList<Planned>{lifting, laterLifting, pouring} << Edit{K::Remove, lifting, 0, nothing, true}
+        << QStringList{panelRow(pouring)} << QList<QDate>{Today, later}
+        << QStringList{details({pouring}), details({laterLifting})} << QList<bool>{true, true}
+        << QList<Planned>{laterLifting, pouring} << 0;
+    QTest::newRow("remove an event of a past day")
+        << QList<Planned>{pastPouring, lifting} << Edit{K::Remove, pastPouring, 0, nothing, false}
+        << QStringList{panelRow(lifting)} << QList<QDate>{yesterday, Today}
+        << QStringList{QString(), details({lifting})} << QList<bool>{false, true} << QList<Planned>{lifting} << 0;
+
+    const Planned poured{1, Today, 9, 17};
+    QTest::newRow("change the type") << QList<Planned>{lifting, pouring} << Edit{K::Change, lifting, 0, poured, true}
+                                     << QStringList{panelRow(poured), panelRow(pouring)} << QList<QDate>{Today}
+                                     << QStringList{details({poured, pouring})} << QList<bool>{true}
+                                     << QList<Planned>{poured, pouring} << -1;
+    const Planned moved{0, Today.addDays(3), 9, 17};
+    QTest::newRow("change the day") << QList<Planned>{lifting, pouring} << Edit{K::Change, lifting, 0, moved, true}
+                                    << QStringList{panelRow(pouring)} << QList<QDate>{Today, moved.day}
+                                    << QStringList{details({pouring}), details({moved})} << QList<bool>{true, true}
+                                    << QList<Planned>{moved, pouring} << -1;
+    QTest::newRow("change the only event's day")
+        << QList<Planned>{laterLifting, lifting} << Edit{K::Change, laterLifting, 0, {0, Today, 12, 14}, false}
+        << QStringList{panelRow({0, Today, 12, 14}), panelRow(lifting)} << QList<QDate>{later, Today}
+        << QStringList{QString(), details({{0, Today, 12, 14}, lifting})} << QList<bool>{false, true}
+        << QList<Planned>{{0, Today, 12, 14}, lifting} << -1;
+    const Planned rehoured{1, Today, 13, 15};
+    QTest::newRow("change the hours") << QList<Planned>{lifting, pouring} << Edit{K::Change, pouring, 1, rehoured, true}
+                                      << QStringList{panelRow(lifting), panelRow(rehoured)} << QList<QDate>{Today}
+                                      << QStringList{details({lifting, rehoured})} << QList<bool>{true}
+                                      << QList<Planned>{lifting, rehoured} << -1;
+    const Planned wholeDay{0, later, 0, 24};
+    QTest::newRow("hours 0 and 24") << QList<Planned>{lifting, laterLifting}
+                                    << Edit{K::Change, laterLifting, 0, wholeDay, true}
+                                    << QStringList{panelRow(lifting)} << QList<QDate>{later}
+                                    << QStringList{details({wholeDay})} << QList<bool>{true}
+                                    << QList<Planned>{lifting, wholeDay} << -1;
+    const Planned fromWholeDay{1, later, 5, 6};
+    QTest::newRow("hours from 0 and 24") << QList<Planned>{wholeDay} << Edit{K::Change, wholeDay, 0, fromWholeDay, true}
+                                         << QStringList{} << QList<QDate>{later} << QStringList{details({fromWholeDay})}
+                                         << QList<bool>{true} << QList<Planned>{fromWholeDay} << -1;
+    const Planned pouredToday{1, Today, 20, 22};
+    QTest::newRow("a past event moved to today")
+        << QList<Planned>{pastPouring} << Edit{K::Change, pastPouring, 0, pouredToday, false}
+        << QStringList{panelRow(pouredToday)} << QList<QDate>{yesterday, Today}
+        << QStringList{QString(), details({pouredToday})} << QList<bool>{false, true} << QList<Planned>{pouredToday}
+        << -1;
+
+    // Left at any step, the event stays as it was, whatever the chain was
+    // given before.
+    const Planned other{0, later, 3, 4};
+    const struct
+    {
+        const char *name;
+        EditKind kind;
+    } backs[] = {{"back on the event screen", K::BackOnEvent},
+                 {"back on the question", K::BackOnQuestion},
+                 {"back on the type picker", K::BackOnType},
+                 {"back on the date picker", K::BackOnDate},
+                 {"back on the time editor", K::BackOnTime}};
+    for (const auto &back : backs) {
+        QTest::newRow(back.name) << QList<Planned>{lifting, pouring} << Edit{back.kind, pouring, 1, other, true}
+                                 << QStringList{panelRow(lifting), panelRow(pouring)} << QList<QDate>{Today, later}
+                                 << QStringList{details({lifting, pouring}), QString()} << QList<bool>{true, false}
+                                 << QList<Planned>{lifting, pouring} << -1;
+    }
+    QTest::newRow("a past event's own day refused")
+        << QList<Planned>{pastPouring} << Edit{K::OwnPastDay, pastPouring, 0, nothing, true} << QStringList{}
+        << QList<QDate>{yesterday} << QStringList{details({pastPouring})} << QList<bool>{true}
+        << QList<Planned>{pastPouring} << -1;
+}
+
+// A change or a removal shows in the day details, under "Today" and on the
+// calendar's marks, is in the file under the event's own id and in its place,
+// and is what a restart shows.
+void TestSchedule::editsLastAndShowEverywhere()
+{
+    QFETCH(QList<Planned>, events);
+    QFETCH(Edit, change);
+    QFETCH(QStringList, panelAfter);
+    QFETCH(QList<QDate>, days);
+    QFETCH(QStringList, shownAfter);
+    QFETCH(QList<bool>, markedAfter);
+    QFETCH(QList<Planned>, rowsAfter);
+    QFETCH(int, removedRow);
+
+    writeSchedule(path, events);
+    QStringList ids;
+    rowsIn(path, &ids);
+    if (removedRow >= 0)
+        ids.removeAt(removedRow);
+    QStringList rows;
+    for (const Planned &row : rowsAfter)
+        rows << fileRow(row);
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(edit(program->window, change));
+    QVERIFY(!noticeShown());
+    QCOMPARE(panel(program->window), panelAfter);
+    QList<bool> marked;
+    QCOMPARE(view(program->window, days, &marked), shownAfter);
+    QCOMPARE(marked, markedAfter);
+    program.reset();
+    QStringList idsAfter;
+    QCOMPARE(rowsIn(path, &idsAfter), rows);
+    QCOMPARE(idsAfter, ids);
+
+    program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    QCOMPARE(panel(program->window), panelAfter);
+    marked.clear();
+    QCOMPARE(view(program->window, days, &marked), shownAfter);
+    QCOMPARE(marked, markedAfter);
+}
+
+namespace {
+
+QRect onScreen(const QWidget *aWidget)
+{
+    return QRect(aWidget->mapToGlobal(QPoint(0, 0)), aWidget->size());
+}
+
+}
+
+// The question's buttons lie away from the event screen's Remove, so that a
+// second tap where it was confirms nothing. (The kiosk, where every screen
+// fills the display, is checked with the kiosk's tests.)
+void TestSchedule::removalIsAskedAwayFromTheTap()
+{
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(add(program->window, {0, Today, 9, 17}));
+    QRect tapped;
+    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), Today); })
+        .when("ShowInfoDialog",
+              [](QWidget *day) { QTest::mouseClick(GuiTest::eventTargets(day).value(0), Qt::LeftButton); })
+        .when("EventDialog",
+              [&](QWidget *screen) {
+                  QVERIFY(QTest::qWaitForWindowExposed(screen));
+                  tapped = onScreen(child<QPushButton>(screen, "removeButton"));
+                  clickButton(screen, "removeButton");
+              })
+        .when("RemoveDialog",
+              [&](QWidget *question) {
+                  QVERIFY(QTest::qWaitForWindowExposed(question));
+                  for (const char *name : {"removeButton", "backButton"}) {
+                      const QRect button = onScreen(child<QPushButton>(question, name));
+                      QVERIFY2(!button.intersects(tapped), name);
+                  }
+                  clickButton(question, "backButton");
+              })
+        .when("EventDialog", back)
+        .when("ShowInfoDialog", back)
+        .when("ViewDialog", back);
+    script.start();
+    clickButton(&program->window, "viewButton");
+    VERIFY_SCRIPT(script);
+}
+
+// Without a schedule nothing lasts, and the day details stay a list to read.
+void TestSchedule::withoutScheduleDayDetailsOnlyList()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(add(window, {0, Today, 9, 17}));
+    QVERIFY(add(window, {1, Today, 11, 12}));
+    bool checked = false;
+    ModalScript script;
+    script.when("ViewDialog", [](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), Today); })
+        .when("ShowInfoDialog",
+              [&](QWidget *day) {
+                  QVERIFY(child<QLabel>(day, "dateLabel")->isVisible());
+                  QCOMPARE(GuiTest::dayDetailsText(day), details({{0, Today, 9, 17}, {1, Today, 11, 12}}));
+                  QVERIFY(!child<QWidget>(day, "eventList"));
+                  QCOMPARE(day->findChildren<QPushButton *>().size(), 1);
+                  checked = true;
+                  clickButton(day, "backButton");
+              })
+        .when("ViewDialog", [](QWidget *calendar) { clickButton(calendar, "backButton"); });
+    script.start();
+    clickButton(&window, "viewButton");
+    VERIFY_SCRIPT(script);
+    QVERIFY(checked);
+}
+
+// Programs that make, change and remove events are killed at random
+// moments, many at once, each on a file of its own, and a killed one's file
+// is opened as the next program would open it: it holds the events as the
+// steps that the program reported left them, or as the step it was killed
+// in did. The moments and the steps come from fixed seeds; the moments fall
+// on the start, the reading of what was kept and the writing alike.
 void TestSchedule::killedProgramLosesNothing()
 {
     if (!qEnvironmentVariableIsSet("SCHEDULE_KILL_TEST"))
@@ -889,7 +1406,9 @@ void TestSchedule::killedProgramLosesNothing()
     {
         QString file;
         std::mt19937 random;
-        int made = 0;
+        // The steps that the file holds, and the events they leave.
+        int steps = 0;
+        QStringList events;
         std::unique_ptr<Child> program;
     };
     std::vector<Lane> all(lanes);
@@ -899,7 +1418,8 @@ void TestSchedule::killedProgramLosesNothing()
     // counted from the opening of their file.
     const auto start = [](Lane &aLane) {
         QList<QByteArray> settings{"SCHEDULE_KILL_CHILD=" + QFile::encodeName(aLane.file),
-                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 50000))};
+                                   "SCHEDULE_KILL_AFTER_US=" + QByteArray::number(unsigned(aLane.random() % 50000)),
+                                   "SCHEDULE_KILL_STEPS=" + QByteArray::number(aLane.steps)};
         if (aLane.random() % 4 != 0)
             settings << "SCHEDULE_KILL_FROM_OPENING=1";
         aLane.program = std::make_unique<Child>(QCoreApplication::applicationFilePath(), QStringList(), settings);
@@ -920,7 +1440,7 @@ void TestSchedule::killedProgramLosesNothing()
             if (!lane.program)
                 continue;
             QVERIFY2(lane.program->finish(), lane.program->failure().constData());
-            int reported = lane.made;
+            int reported = lane.steps;
             for (const QByteArray &line : lane.program->out.split('\n')) {
                 if (line + '\n' == openedLine)
                     ++inWriting;
@@ -939,16 +1459,27 @@ void TestSchedule::killedProgramLosesNothing()
                     qWarning("%s", qPrintable(file.notice()));
                     ++unopened;
                 }
-                const int count = int(events.size());
-                lost += qMax(0, reported - count);
-                for (int n = 0; n < count; ++n) {
-                    const MEvent *event = events.at(n);
-                    if (event->eventType().row() != n % 2 || event->date() != Today.addDays(n % 400)
-                        || event->startTime() != n % 25 || event->endTime() != (n * 7) % 25)
-                        ++halves;
-                }
-                lane.made = qMax(count, reported);
+                QStringList kept;
+                for (const MEvent *event : events)
+                    kept << eventText(event);
                 qDeleteAll(events);
+                // The events after each step from the last file on, up to the
+                // one the program was killed in.
+                QList<QStringList> after{lane.events};
+                for (int n = lane.steps; n <= reported; ++n)
+                    after << afterStep(after.constLast(), n);
+                const int shown = int(after.lastIndexOf(kept));
+                if (shown < 0) {
+                    qWarning("a file not as any of steps %d to %d left it: %s", lane.steps, reported + 1,
+                             qPrintable(kept.join(QStringLiteral(", "))));
+                    ++halves;
+                    // The next program goes on from what the file holds.
+                    lane.steps = reported;
+                } else {
+                    lost += qMax(0, reported - lane.steps - shown);
+                    lane.steps += shown;
+                }
+                lane.events = kept;
             }
             ++done;
             // The file is closed by now: the next program finds it free.
@@ -958,12 +1489,14 @@ void TestSchedule::killedProgramLosesNothing()
             }
         }
     }
-    int events = 0;
-    for (const Lane &lane : all)
-        events += lane.made;
-    qInfo("%d kills, %d of them in the writing, %d events kept, %d lost, %d files that would not open, %d events not "
-          "as made",
-          kills, inWriting, events, lost, unopened, halves);
+    int events = 0, steps = 0;
+    for (const Lane &lane : all) {
+        events += int(lane.events.size());
+        steps += lane.steps;
+    }
+    qInfo("%d kills, %d of them in the writing, %d steps and %d events kept, %d steps lost, %d files that would not "
+          "open, %d files not as any step left them",
+          kills, inWriting, steps, events, lost, unopened, halves);
     QCOMPARE(lost, 0);
     QCOMPARE(unopened, 0);
     QCOMPARE(halves, 0);

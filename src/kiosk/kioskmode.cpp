@@ -33,7 +33,8 @@ struct GrowingPart
     const char *screen;
     const char *part;
 };
-const GrowingPart GrowingParts[] = {{"MainWindow", "todayPanelLayout"}, {"ShowInfoDialog", "dateLabel"}};
+const GrowingPart GrowingParts[]
+    = {{"MainWindow", "todayPanelLayout"}, {"ShowInfoDialog", "dateLabel"}, {"ShowInfoDialog", "eventList"}};
 
 bool isScreen(const QWidget *aWidget)
 {
@@ -168,6 +169,9 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         QObject *part = aScreen->findChild<QObject *>(QString::fromLatin1(growing.part));
         auto *grownLayout = qobject_cast<QLayout *>(part);
         auto *grownWidget = qobject_cast<QWidget *>(part);
+        // The day details show their events as text or as buttons, never both.
+        if (grownWidget && grownWidget->isHidden())
+            continue;
         QBoxLayout *holder = nullptr;
         if (grownLayout)
             holder = qobject_cast<QBoxLayout *>(grownLayout->parent());

@@ -160,6 +160,35 @@ bool ScheduleFile::keep(const MEvent *aEvent)
     return writeWaiting();
 }
 
+// An event that waits leaves the queue, or is written with its new values
+// when the queue is. Either is written at once with whatever else waits, so
+// that the answer says whether the file holds the run's events now. A file
+// opened anew after a failed write may hold even one that waits: the rows
+// to go and to change are written by their ids, after the waiting events.
+bool ScheduleFile::remove(const MEvent *aEvent)
+{
+    const int i = entryOf(aEvent);
+    if (i < 0)
+        return true;
+    const QUuid id = entries.at(i).id;
+    entries.removeAt(i);
+    if (i < keptCount)
+        --keptCount;
+    changedIds.removeAll(id);
+    removedIds.append(id);
+    return writeWaiting();
+}
+
+bool ScheduleFile::change(const MEvent *aEvent)
+{
+    const int i = entryOf(aEvent);
+    if (i < 0)
+        return true;
+    if (!changedIds.contains(entries.at(i).id))
+        changedIds.append(entries.at(i).id);
+    return writeWaiting();
+}
+
 QString ScheduleFile::failure() const
 {
     return lastFailure;
@@ -330,7 +359,7 @@ bool ScheduleFile::writeWaiting()
         keptCount = 0;
     }
     // Closing the file rolls back what a failure left begun.
-    if (!insertWaiting()) {
+    if (!insertWaiting() || !writeEdits()) {
         detach();
         return false;
     }
@@ -371,6 +400,67 @@ bool ScheduleFile::insertWaiting()
         return false;
     }
     return true;
+}
+
+// A row to go is deleted by its id and a changed one updated in place, so
+// that both are the same whether the file had them or was made anew.
+bool ScheduleFile::writeEdits()
+{
+    if (removedIds.isEmpty() && changedIds.isEmpty())
+        return true;
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    if (!database.transaction()) {
+        fail(database.lastError());
+        return false;
+    }
+    {
+        QSqlQuery deletion(database);
+        QSqlQuery update(database);
+        if (!deletion.prepare(QStringLiteral("DELETE FROM event WHERE id = ?"))
+            || !update.prepare(QStringLiteral("UPDATE event SET type = ?, day = ?, start_hour = ?, end_hour = ?, "
+                                              "location = ? WHERE id = ?"))) {
+            fail(deletion.lastError().isValid() ? deletion.lastError() : update.lastError());
+            return false;
+        }
+        for (const QUuid &id : std::as_const(removedIds)) {
+            deletion.bindValue(0, id.toString(QUuid::WithoutBraces));
+            if (!deletion.exec()) {
+                fail(deletion.lastError());
+                return false;
+            }
+        }
+        for (const Entry &entry : std::as_const(entries)) {
+            if (!changedIds.contains(entry.id))
+                continue;
+            const MEvent *event = entry.event;
+            update.bindValue(0, notNull(event->eventType().data().toString()));
+            update.bindValue(1, notNull(event->date().toString(Qt::ISODate)));
+            update.bindValue(2, event->startTime());
+            update.bindValue(3, event->endTime());
+            update.bindValue(4, notNull(event->eventLocation()));
+            update.bindValue(5, entry.id.toString(QUuid::WithoutBraces));
+            if (!update.exec()) {
+                fail(update.lastError());
+                return false;
+            }
+        }
+    }
+    if (!database.commit()) {
+        fail(database.lastError());
+        return false;
+    }
+    removedIds.clear();
+    changedIds.clear();
+    return true;
+}
+
+int ScheduleFile::entryOf(const MEvent *aEvent) const
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).event == aEvent)
+            return i;
+    }
+    return -1;
 }
 
 bool ScheduleFile::stillOurs() const

@@ -38,7 +38,14 @@ public:
     // Keeps aEvent, and before it every earlier one that could not be kept,
     // in order. False when that failed: they are tried again at the next call.
     bool keep(const MEvent *aEvent);
-    // What the person is to be told when keep() failed.
+    // Takes aEvent out of the file, or out of the events still waiting to be
+    // written. False when the file could not be written: it is tried again,
+    // with the waiting events, at the next call.
+    bool remove(const MEvent *aEvent);
+    // Writes aEvent's values over its row, which keeps its id and its place
+    // in the order. False as for remove().
+    bool change(const MEvent *aEvent);
+    // What the person is to be told when keep(), remove() or change() failed.
     QString failure() const;
 
 private:
@@ -54,6 +61,8 @@ private:
     void detach();
     bool writeWaiting();
     bool insertWaiting();
+    bool writeEdits();
+    int entryOf(const MEvent *aEvent) const;
     bool stillOurs() const;
     QString moveAside() const;
     void fail(const QSqlError &aError);
@@ -70,6 +79,10 @@ private:
     // the file yet.
     QList<Entry> entries;
     int keptCount = 0;
+    // Rows of the file that are to go, and rows whose event has changed since
+    // they were written: both wait, as events do, for a write that succeeds.
+    QList<QUuid> removedIds;
+    QList<QUuid> changedIds;
     // The file that is open, to tell when it has been removed or replaced.
     dev_t device = 0;
     ino_t inode = 0;
