@@ -1,12 +1,14 @@
-#include "platform/commandline.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
 #include "mainwindow.h"
+#include "platform/commandline.h"
 #include "schedule/schedulefile.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,12 +23,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -146,6 +152,64 @@ void writeFile(const QString &aPath, const QByteArray &aContents)
     QFile file(aPath);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(aContents), qint64(aContents.size()));
+}
+
+// An SQLite file made past the program, with aStatements run in it.
+void makeDatabase(const QString &aPath, const QStringList &aStatements)
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        database.setDatabaseName(aPath);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        for (const QString &statement : aStatements)
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+}
+
+// Every entry under aFolder, links not followed, with its kind, mode, owner
+// and size, and a regular file's contents: what must be as it was when the
+// program has refused a path.
+QStringList snapshot(const QString &aFolder)
+{
+    QStringList entries;
+    QDirIterator walk(aFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString name = walk.next();
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(name).constData(), &status) != 0)
+            continue;
+        QString entry = QStringLiteral("%1 %2 %3 %4")
+                            .arg(name)
+                            .arg(status.st_mode, 0, 8)
+                            .arg(status.st_uid)
+                            .arg(qlonglong(status.st_size));
+        if (S_ISREG(status.st_mode))
+            entry += QLatin1Char(' ') + QCryptographicHash::hash(contentsOf(name), QCryptographicHash::Sha256).toHex();
+        if (S_ISLNK(status.st_mode))
+            entry += QStringLiteral(" -> ") + QFile::symLinkTarget(name);
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+// A listening socket at aPath, as a program's control socket is.
+int listenAt(const QString &aPath)
+{
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(aPath);
+    std::memcpy(address.sun_path, name.constData(), size_t(qMin<qsizetype>(name.size(), sizeof address.sun_path - 1)));
+    if (::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listening, 1) != 0) {
+        ::close(listening);
+        return -1;
+    }
+    return listening;
 }
 
 // The catalogue's two types, as the main window makes them.
@@ -297,6 +361,12 @@ private slots:
     void fileKeepsNamesOrderAndIds();
     void unusableFileIsMovedAside_data();
     void unusableFileIsMovedAside();
+    void pathIsRefusedAtStart_data();
+    void pathIsRefusedAtStart();
+    void fileIsLeftAsItIs_data();
+    void fileIsLeftAsItIs();
+    void linkToOwnFileIsFollowed();
+    void newScheduleIsPrivate();
     void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
     void failedWriteIsTriedAgain_data();
@@ -368,12 +438,13 @@ void TestSchedule::helpAndVersion()
     QVERIFY(!QFileInfo::exists(path));
 }
 
-// The program itself, given a file that is no schedule: it says so at the
-// command line too, moves the file aside, keeps a new schedule in its place
-// and, stopped as systemd stops the kiosk, closes it whole.
+// The program itself, given a schedule of a newer version: it says so at
+// the command line too, moves the file aside, keeps a new schedule in its
+// place and, stopped as systemd stops the kiosk, closes it whole.
 void TestSchedule::programKeepsInTheFileItIsGiven()
 {
-    writeFile(path, "Monday: crane at 9\n");
+    makeDatabase(path, {"PRAGMA user_version=2"});
+    const QByteArray before = contentsOf(path);
     Child program(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--schedule", path}, {});
     QVERIFY(program.pid > 0);
     const auto aside = [this] { return QDir(folder->path()).entryList({"schedule.db.unusable-*"}); };
@@ -382,7 +453,7 @@ void TestSchedule::programKeepsInTheFileItIsGiven()
     QVERIFY(program.finish());
     QVERIFY2(program.exitedWith(0), program.err.constData());
     QVERIFY2(program.err.contains("could not be used"), program.err.constData());
-    QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), QByteArray("Monday: crane at 9\n"));
+    QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), before);
     int version = 0;
     QCOMPARE(rowsIn(path, nullptr, &version), QStringList());
     QCOMPARE(version, 1);
@@ -490,16 +561,21 @@ void TestSchedule::unusableFileIsMovedAside_data()
                              << "damaged";
     QTest::newRow("truncated") << "truncated"
                                << "damaged";
-    QTest::newRow("not a database") << "text"
-                                    << "damaged";
-    QTest::newRow("another program's database") << "foreign"
-                                                << "damaged";
     QTest::newRow("newer schema") << "newer"
                                   << "newer version";
-    QTest::newRow("a folder") << "folder"
-                              << "folder";
-    QTest::newRow("no permission") << "unreadable"
-                                   << "may not read";
+    // Schedules of this version whose tables are not this version's: every
+    // write to them would fail.
+    const QString shape = "tables are not as this version makes them";
+    QTest::newRow("ids not unique") << "CREATE TABLE event (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, "
+                                       "type TEXT NOT NULL, day TEXT NOT NULL, start_hour INTEGER NOT NULL, "
+                                       "end_hour INTEGER NOT NULL, location TEXT NOT NULL)"
+                                    << shape;
+    QTest::newRow("events a view") << "CREATE VIEW event AS SELECT 1 AS seq, 'x' AS id" << shape;
+    QTest::newRow("a column missing") << "CREATE TABLE event (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL "
+                                         "UNIQUE, type TEXT NOT NULL, day TEXT NOT NULL, start_hour INTEGER NOT NULL, "
+                                         "end_hour INTEGER NOT NULL)"
+                                      << shape;
+    QTest::newRow("a trigger added") << "trigger" << shape;
     QTest::newRow("damaged, with its log beside it") << "damaged log"
                                                      << "damaged";
 }
@@ -540,31 +616,17 @@ void TestSchedule::unusableFileIsMovedAside()
         else
             bytes.truncate(bytes.size() / 2);
         writeFile(path, bytes);
-    } else if (kind == "text") {
-        writeFile(path, "Monday: crane at 9\n");
-    } else if (kind == "foreign" || kind == "newer") {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
-        database.setDatabaseName(path);
-        QVERIFY(database.open());
-        QSqlQuery query(database);
-        QVERIFY(query.exec(kind == "newer" ? "PRAGMA user_version=2" : "CREATE TABLE contacts (name TEXT)"));
-        query.clear();
-        database.close();
-        database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkdir(path));
-        writeFile(path + "/inside", "kept");
-    } else {
+    } else if (kind == "newer") {
+        makeDatabase(path, {"PRAGMA user_version=2"});
+    } else if (kind == "trigger") {
         writeSchedule(path, 3);
-        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        makeDatabase(path, {"CREATE TRIGGER dropped AFTER INSERT ON event BEGIN DELETE FROM event; END"});
+    } else {
+        makeDatabase(path, {kind, "PRAGMA user_version=1"});
     }
-    const QByteArray before = QFileInfo(path).isDir() ? contentsOf(path + "/inside") : contentsOf(path);
+    const QByteArray before = contentsOf(path);
     const QByteArray logBefore = contentsOf(path + "-wal");
 
-    HeldToFileModes modes;
-    if (kind == "unreadable" && !modes.held())
-        QSKIP("root without the capability to drop its file access override: no unreadable file can be made");
     const QString aside = path + ".unusable-20310514T100000";
     auto program = std::make_unique<Program>(path);
     QVERIFY(QTest::qWaitForWindowExposed(&program->window));
@@ -578,9 +640,7 @@ void TestSchedule::unusableFileIsMovedAside()
     QVERIFY(!noticeShown());
     program.reset();
     QCOMPARE(rowsIn(path), QStringList{"Heavy lifting 2031-05-14 11-12"});
-    if (!QFileInfo(aside).isDir())
-        QVERIFY(QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(QFileInfo(aside).isDir() ? contentsOf(aside + "/inside") : contentsOf(aside), before);
+    QCOMPARE(contentsOf(aside), before);
     QCOMPARE(contentsOf(aside + "-wal"), logBefore);
     // Nothing of the old file is left beside the new one, and nothing new
     // beside the old one.
@@ -588,6 +648,168 @@ void TestSchedule::unusableFileIsMovedAside()
     if (kind == "damaged log")
         expected << "schedule.db.unusable-20310514T100000-wal";
     QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), expected);
+}
+
+void TestSchedule::pathIsRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("named pipe") << "fifo"
+                                << "named pipe";
+    QTest::newRow("device") << "/dev/null"
+                            << "is a device";
+    QTest::newRow("socket") << "socket"
+                            << "is a socket";
+    QTest::newRow("text file") << "text"
+                               << "does not begin as an SQLite database";
+    QTest::newRow("link to a folder") << "link folder"
+                                      << "not to a regular file";
+    QTest::newRow("link to a named pipe") << "link fifo"
+                                          << "not to a regular file";
+    QTest::newRow("link to a device") << "link /dev/zero"
+                                      << "not to a regular file";
+    QTest::newRow("link to another user's file") << "link foreign"
+                                                 << "not to a regular file of the user's own";
+    QTest::newRow("dangling link") << "link nowhere"
+                                   << "link to a file that does not exist";
+    QTest::newRow("253-character name") << "long"
+                                        << "name is too long";
+    QTest::newRow("missing folder") << "missing"
+                                    << "does not exist";
+}
+
+// The program refuses, at its start and before any window, whatever is not
+// a place for a schedule, and leaves it and its folder as they were: nothing
+// renamed, created or written. None of them makes it wait.
+void TestSchedule::pathIsRefusedAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString other = folder->filePath("other");
+    QString given = path;
+    int listening = -1;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+        writeFile(path + "/inside", "kept");
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith('/')) {
+        given = kind;
+    } else if (kind == "socket") {
+        listening = listenAt(path);
+        QVERIFY(listening >= 0);
+    } else if (kind == "text") {
+        writeFile(path, "Monday: crane at 9\n");
+    } else if (kind.startsWith("link ")) {
+        const QString to = kind.mid(5);
+        QString target = to.startsWith('/') ? to : other;
+        if (to == "folder")
+            QVERIFY(QDir().mkdir(other));
+        else if (to == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+        else if (to == "foreign")
+            writeSchedule(other, 2);
+        if (to == "foreign" && ::chown(QFile::encodeName(other).constData(), geteuid() + 1, getegid()) != 0)
+            QSKIP("no file of another user can be made here");
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == "long") {
+        given = folder->filePath(QString(253, 'a'));
+    } else {
+        given = folder->filePath("no such folder/schedule.db");
+    }
+    const QStringList before = snapshot(folder->path());
+
+    Child program(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--schedule", given}, {});
+    QVERIFY(program.finish());
+    if (listening >= 0)
+        ::close(listening);
+    QVERIFY2(program.exitedWith(2), program.err.constData());
+    // One line of the program's own, besides what the toolkit may say.
+    QList<QByteArray> told;
+    for (const QByteArray &line : program.err.split('\n')) {
+        if (line.startsWith("sitescheduler: "))
+            told << line;
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().contains(said.toUtf8()) && told.constFirst().contains("choose another file"),
+             program.err.constData());
+    QCOMPARE(snapshot(folder->path()), before);
+    for (const char *companion : {"-wal", "-shm", "-journal"})
+        QVERIFY(!QFileInfo::exists(given + companion) && !QFileInfo::exists(other + companion));
+}
+
+void TestSchedule::fileIsLeftAsItIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("another program's database") << "foreign"
+                                                << "database of another program";
+    QTest::newRow("no permission to read") << "unreadable"
+                                           << "permission denied";
+}
+
+// A file that is not a schedule of ours, or that may not be read, is left
+// where it is, as it is; nothing is kept, and the person is told why.
+void TestSchedule::fileIsLeftAsItIs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    HeldToFileModes modes;
+    if (kind == "foreign") {
+        makeDatabase(path, {"CREATE TABLE contacts (name TEXT)"});
+    } else {
+        if (!modes.held())
+            QSKIP("root without the capability to drop its file access override: no unreadable file can be made");
+        writeSchedule(path, 3);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    const QStringList before = snapshot(folder->path());
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    const QString notice = takeNotice();
+    QVERIFY2(notice.contains(said) && notice.contains("left where it is"), qPrintable(notice));
+    QVERIFY(add(program->window, {0, Today, 9, 10}));
+    QVERIFY(!noticeShown());
+    program.reset();
+    QCOMPARE(snapshot(folder->path()), before);
+}
+
+// A link to a regular file of the user's own stands for that file: the
+// schedule, and what SQLite keeps beside it, are kept there.
+void TestSchedule::linkToOwnFileIsFollowed()
+{
+    const QString target = folder->filePath("kept/real.db");
+    QVERIFY(QDir().mkdir(folder->filePath("kept")));
+    writeSchedule(target, 2);
+    QVERIFY(QFile::link(target, path));
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    program.reset();
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(rowsIn(target), (QStringList{nthText(0), nthText(1), "Concrete pouring 2031-05-14 9-10"}));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             (QStringList{"kept", "schedule.db"}));
+}
+
+// A new schedule, and the log beside it, may be read by its user alone,
+// whatever the umask.
+void TestSchedule::newScheduleIsPrivate()
+{
+    const mode_t umaskBefore = ::umask(022);
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(add(program->window, {0, Today, 9, 10}));
+    struct stat file = {};
+    struct stat log = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QCOMPARE(::stat(QFile::encodeName(path + "-wal").constData(), &log), 0);
+    program.reset();
+    ::umask(umaskBefore);
+    QCOMPARE(file.st_mode & 0777, mode_t(0600));
+    QCOMPARE(log.st_mode & 0777, mode_t(0600));
 }
 
 // A crash in the middle of a transaction in SQLite's rollback journal, as
@@ -663,9 +885,9 @@ void TestSchedule::failedWriteIsTriedAgain_data()
     QTest::newRow("disk full") << "full"
                                << "not kept";
     QTest::newRow("read-only file") << "read-only file"
-                                    << "could not be written";
+                                    << "permission denied";
     QTest::newRow("read-only folder, file removed") << "read-only"
-                                                    << "could not be written";
+                                                    << "permission denied";
 }
 
 // The event that could not be kept stays for the run, and the next Accept,
