@@ -212,6 +212,20 @@ int listenAt(const QString &aPath)
     return listening;
 }
 
+// Fills the file system that aPath is on, leaving aLeft bytes or fewer.
+void fillDisk(const QString &aPath, qint64 aLeft)
+{
+    QFile filler(aPath);
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+    for (const qint64 chunk : {qint64(65536), qint64(4096), qint64(512)}) {
+        const QByteArray bytes(int(chunk), 'f');
+        while (filler.write(bytes) == chunk) {}
+    }
+    filler.close();
+    if (aLeft > 0)
+        QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - aLeft)));
+}
+
 // The catalogue's two types, as the main window makes them.
 struct Types
 {
@@ -367,6 +381,7 @@ private slots:
     void fileIsLeftAsItIs();
     void linkToOwnFileIsFollowed();
     void newScheduleIsPrivate();
+    void fullDiskLosesNothing();
     void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
     void failedWriteIsTriedAgain_data();
@@ -810,6 +825,72 @@ void TestSchedule::newScheduleIsPrivate()
     ::umask(umaskBefore);
     QCOMPARE(file.st_mode & 0777, mode_t(0600));
     QCOMPARE(log.st_mode & 0777, mode_t(0600));
+}
+
+// A full disk, before the start, between two Accepts and in the middle of a
+// write's pages: the schedule is read all the same and never set aside, the
+// person is told that the disk is full, and what was kept stays kept. Run
+// again in a program of its own, in a mount namespace of its own, on a
+// small tmpfs.
+void TestSchedule::fullDiskLosesNothing()
+{
+    if (!qEnvironmentVariableIsSet("SCHEDULE_FULL_DISK")) {
+        if (!QByteArray(EMULATOR).isEmpty())
+            QSKIP("no mount namespace under the emulator");
+        const QString disk = folder->filePath("disk");
+        QVERIFY(QDir().mkdir(disk));
+        // 77: the small disk could not be mounted here.
+        Child child("unshare",
+                    {geteuid() == 0 ? "-m" : "-rm", "--propagation", "private", "sh", "-c",
+                     "mount -t tmpfs -o size=384k tmpfs \"$0\" || exit 77; exec \"$1\" fullDiskLosesNothing", disk,
+                     QCoreApplication::applicationFilePath()},
+                    {"SCHEDULE_FULL_DISK=" + QFile::encodeName(disk)});
+        QVERIFY(child.finish());
+        if (child.exitedWith(77) || (child.exitedWith(1) && child.out.isEmpty()))
+            QSKIP(qPrintable("no tmpfs could be mounted here: " + QString::fromLocal8Bit(child.err)));
+        QVERIFY2(child.exitedWith(0), (child.out + child.err).constData());
+        QVERIFY2(child.out.contains("PASS   : TestSchedule::fullDiskLosesNothing()"), child.out.constData());
+        return;
+    }
+    path = qEnvironmentVariable("SCHEDULE_FULL_DISK") + "/schedule.db";
+    const QString filler = qEnvironmentVariable("SCHEDULE_FULL_DISK") + "/filler";
+    writeSchedule(path, 3);
+    fillDisk(filler, 0);
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    // The first kept event is today's, and over by now.
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 1);
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    QString notice = takeNotice();
+    QVERIFY2(notice.contains("the disk is full"), qPrintable(notice));
+
+    QVERIFY(QFile::remove(filler));
+    QVERIFY(add(program->window, {0, Today, 11, 12}));
+    QVERIFY(!noticeShown());
+    // A page's room: the next write's first page goes in, its second does
+    // not.
+    fillDisk(filler, 4096);
+    QVERIFY(add(program->window, {1, Today, 13, 14}));
+    notice = takeNotice();
+    QVERIFY2(notice.contains("the disk is full"), qPrintable(notice));
+    // Every Accept's event shows, kept or not.
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 4);
+    program.reset();
+
+    // Started again on the full disk: what was kept is all there.
+    program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    notice = noticeShown() ? takeNotice() : QString();
+    QVERIFY2(!notice.contains("could not be used") && !notice.contains("damaged"), qPrintable(notice));
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 3);
+    program.reset();
+    QVERIFY(QFile::remove(filler));
+    QCOMPARE(rowsIn(path),
+             (QStringList{nthText(0), nthText(1), nthText(2), "Concrete pouring 2031-05-14 9-10",
+                          "Heavy lifting 2031-05-14 11-12"}));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList({"*unusable*"}), QStringList());
 }
 
 // A crash in the middle of a transaction in SQLite's rollback journal, as
