@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -382,6 +383,8 @@ private slots:
     void linkToOwnFileIsFollowed();
     void newScheduleIsPrivate();
     void fullDiskLosesNothing();
+    void flippedBitsAreFound();
+    void eventsOutOfRangeAreLeftOut();
     void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
     void failedWriteIsTriedAgain_data();
@@ -891,6 +894,91 @@ void TestSchedule::fullDiskLosesNothing()
              (QStringList{nthText(0), nthText(1), nthText(2), "Concrete pouring 2031-05-14 9-10",
                           "Heavy lifting 2031-05-14 11-12"}));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList({"*unusable*"}), QStringList());
+}
+
+// Single bits flipped in a real schedule, at places drawn from a fixed seed:
+// every file that SQLite's full check finds damaged is set aside (or, when
+// the flip is in its first bytes, refused as no SQLite file), and every
+// other file opens, unless the flip made it another version's.
+void TestSchedule::flippedBitsAreFound()
+{
+    const QString original = folder->filePath("original.db");
+    writeSchedule(original, 300);
+    const QByteArray bytes = contentsOf(original);
+    QVERIFY(bytes.size() > 10 * 4096);
+    const QString judged = folder->filePath("judged.db");
+    std::mt19937 random(20261225u);
+    Types types;
+    int found = 0, setAside = 0, refused = 0, opened = 0, otherVersion = 0, missed = 0, wronglySetAside = 0;
+    for (int flip = 0; flip < 130; ++flip) {
+        for (const QString &name : QDir(folder->path()).entryList({"schedule.db*", "judged.db*"}))
+            QVERIFY(QFile::remove(folder->filePath(name)));
+        QByteArray flipped = bytes;
+        const int at = int(random() % unsigned(bytes.size()));
+        flipped[at] = char(flipped.at(at) ^ (1 << (random() % 8)));
+        writeFile(path, flipped);
+        writeFile(judged, flipped);
+        bool damaged = true;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("judge"));
+            database.setDatabaseName(QUrl::fromLocalFile(judged).toString() + "?immutable=1");
+            database.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+            if (database.open()) {
+                QSqlQuery query(database);
+                damaged = !query.exec("PRAGMA integrity_check") || !query.next() || query.value(0).toString() != "ok";
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("judge"));
+        found += damaged;
+
+        ScheduleFile file(path);
+        const QList<MEvent *> events = file.open(types.catalogue.model());
+        qDeleteAll(events);
+        const QString notice = file.notice();
+        const bool aside = !QDir(folder->path()).entryList({"schedule.db.unusable-*"}).isEmpty();
+        const bool refusedHere = notice.contains("cannot hold the schedule");
+        const bool versioned = notice.contains("newer version") || notice.contains("another program");
+        setAside += aside;
+        refused += refusedHere;
+        otherVersion += versioned && !damaged;
+        opened += !aside && !refusedHere && !versioned;
+        if (damaged && !aside && !refusedHere) {
+            qWarning("byte %d: damage that the program took: %s", at, qPrintable(notice));
+            ++missed;
+        }
+        if (!damaged && aside && !versioned) {
+            qWarning("byte %d: a whole file set aside: %s", at, qPrintable(notice));
+            ++wronglySetAside;
+        }
+    }
+    qInfo("130 flips: %d found by integrity_check, %d set aside, %d refused as no SQLite file, %d opened, "
+          "%d of another version, %d damaged ones taken, %d whole ones set aside",
+          found, setAside, refused, opened, otherVersion, missed, wronglySetAside);
+    QCOMPARE(missed, 0);
+    QCOMPARE(wronglySetAside, 0);
+    QVERIFY(found > 0 && opened > 0);
+}
+
+// Hours and days that no Accept makes, written past the program: those
+// events are not shown, the person is told how many, and the file keeps
+// them as they are.
+void TestSchedule::eventsOutOfRangeAreLeftOut()
+{
+    writeSchedule(path, 4);
+    makeDatabase(path,
+                 {"UPDATE event SET start_hour = 1000000000000 WHERE seq = 1",
+                  "UPDATE event SET end_hour = -1 WHERE seq = 2", "UPDATE event SET day = '2031-13-45' WHERE seq = 3"});
+    const QStringList before = rowsIn(path);
+    Types types;
+    {
+        ScheduleFile file(path);
+        const QList<MEvent *> events = file.open(types.catalogue.model());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.constFirst()->date(), Today.addDays(3));
+        QVERIFY2(file.notice().contains("those 3 are not shown"), qPrintable(file.notice()));
+        qDeleteAll(events);
+    }
+    QCOMPARE(rowsIn(path), before);
 }
 
 // A crash in the middle of a transaction in SQLite's rollback journal, as

@@ -128,8 +128,8 @@ QString notOurs(const QString &aPath)
 
 QString leftOut(const QString &aPath, int aCount)
 {
-    return text("%n event(s) in the schedule in %1 hold an hour outside 0 to 24 or a day that is no date, "
-                "and are not shown. They stay in the file as they are.",
+    return text("Some events in the schedule in %1 hold an hour outside 0 to 24 or a day that is no date: "
+                "those %n are not shown. They stay in the file as they are.",
                 aCount)
         .arg(aPath);
 }
