@@ -5,11 +5,11 @@
 #include "clock.h"
 #include "event.h"
 #include "eventmodel.h"
+#include "input/tapguard.h"
 #include "pictures/picture.h"
 #include "platform/qtcompat.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletext.h"
-#include "input/tapguard.h"
 #include "viewdialog.h"
 
 #include <QFont>

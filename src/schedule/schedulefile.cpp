@@ -38,9 +38,9 @@ const int SqliteCorrupt = 11;
 const int SqliteFull = 13;
 const int SqliteNotADatabase = 26;
 
-// Less room than this on the disk is a full disk: SQLite's log grows by
+// Less room than this, 64 kB, is a full disk: SQLite's log grows by
 // pages of 4 kB, and a file system keeps some for itself.
-const quint64 LeastFree = 64 * 1024;
+const quint64 LeastFree = 65536;
 
 // The one table of the file, as SQLite keeps its text; the file is made with
 // it and read only when its layout is this, the two that SQLite keeps for
@@ -280,6 +280,11 @@ ScheduleFile::Reading ScheduleFile::readWith(const QString &aName, const QString
     // its own memory rather than in a file beside it.
     if (aExclusive && !query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")))
         return judge(query.lastError(), aWhy);
+    // Mapped, the file's pages are read where the system keeps them rather
+    // than copied a page at a time: the reading and the check read each
+    // page of a long schedule.
+    if (!query.exec(QStringLiteral("PRAGMA mmap_size=268435456")))
+        return judge(query.lastError(), aWhy);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return judge(query.lastError(), aWhy);
     const int version = query.value(0).toInt();
@@ -317,31 +322,32 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
     }
     QSqlQuery &query = *aQuery;
     query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT seq, id, type, day, start_hour, end_hour, location FROM event ORDER BY seq")))
+    // Both hours in one number, -1 when either is outside 0 to 24, however
+    // large: each value that Qt hands over is a good part of a row's price.
+    if (!query.exec(QStringLiteral("SELECT id, type, day, "
+                                   "CASE WHEN start_hour BETWEEN 0 AND 24 AND end_hour BETWEEN 0 AND 24 "
+                                   "THEN start_hour * 32 + end_hour ELSE -1 END, location FROM event ORDER BY seq")))
         return judge(query.lastError(), aWhy);
-    // The rows' ids and numbers, summed so that the index of ids can be
-    // told to hold the same without sorting either.
-    quint64 rowsSum = 0;
+    // The rows' ids, summed so that the index of ids can be told to hold the
+    // same without sorting either.
+    size_t idsSum = 0;
     qsizetype rowCount = 0;
     while (query.next()) {
-        const qlonglong seq = query.value(0).toLongLong();
-        const QString id = query.value(1).toString();
-        rowsSum += qHash(id, size_t(seq));
+        const QString id = query.value(0).toString();
+        idsSum += qHash(id);
         ++rowCount;
-        const qlonglong start = query.value(4).toLongLong();
-        const qlonglong end = query.value(5).toLongLong();
-        const QDate day = isoDay(query.value(3).toString());
-        if (!day.isValid() || start < 0 || start > 24 || end < 0 || end > 24) {
+        const int hours = query.value(3).toInt();
+        const QDate day = isoDay(query.value(2).toString());
+        if (!day.isValid() || hours < 0) {
             ++leftOut;
             continue;
         }
         auto *event = new Event;
-        event->setEventType(types.value(query.value(2).toString()));
+        event->setEventType(types.value(query.value(1).toString()));
         event->setDate(day);
-        event->setStartTime(int(start));
-        event->setEndTime(int(end));
-        event->setEventLocation(query.value(6).toString());
+        event->setStartTime(hours / 32);
+        event->setEndTime(hours % 32);
+        event->setEventLocation(query.value(4).toString());
         aEvents->append(event);
         entries.append({event, id});
     }
@@ -349,26 +355,34 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
         return judge(query.lastError(), aWhy);
     *aWhy = ScheduleText::damaged();
     // The quick check finds what is wrong in the file's pages and rows but
-    // not an index that has lost or gained rows, which the full check finds
-    // at several times its price: after a clean end the index of ids is read
-    // and matched against the rows instead.
+    // not an index that has lost, gained or changed entries, which the full
+    // check finds at several times its price: after a clean end the index
+    // of ids is read, in one text, and matched against the rows instead.
     if (!query.exec(aCheck == Check::Full ? QStringLiteral("PRAGMA integrity_check")
                                           : QStringLiteral("PRAGMA quick_check")))
         return judge(query.lastError(), aWhy);
     if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
         return Reading::Unusable;
     if (aCheck == Check::Quick) {
-        if (!query.exec(QStringLiteral("SELECT seq, id FROM event INDEXED BY sqlite_autoindex_event_1")))
+        // The numbers of the rows, which the index holds beside each id, are
+        // matched in one sum.
+        if (!query.exec(QStringLiteral("SELECT (SELECT total(seq) FROM event NOT INDEXED) = total(seq) "
+                                       "FROM event INDEXED BY sqlite_autoindex_event_1"))
+            || !query.next())
             return judge(query.lastError(), aWhy);
-        quint64 indexSum = 0;
+        if (!query.value(0).toBool())
+            return Reading::Unusable;
+        if (!query.exec(QStringLiteral("SELECT id FROM event INDEXED BY sqlite_autoindex_event_1")))
+            return judge(query.lastError(), aWhy);
+        size_t indexSum = 0;
         qsizetype indexCount = 0;
         while (query.next()) {
-            indexSum += qHash(query.value(1).toString(), size_t(query.value(0).toLongLong()));
+            indexSum += qHash(query.value(0).toString());
             ++indexCount;
         }
         if (query.lastError().isValid())
             return judge(query.lastError(), aWhy);
-        if (indexSum != rowsSum || indexCount != rowCount)
+        if (indexSum != idsSum || indexCount != rowCount)
             return Reading::Unusable;
     }
     return Reading::Read;

@@ -91,15 +91,15 @@ void SchedulePath::look(const QString &aPath)
         }
         target = QFileInfo(aPath).canonicalFilePath();
     }
-    const QFileInfo file(target);
-    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    const QFileInfo info(target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
     struct stat folderStatus = {};
     if (::stat(folder.constData(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode)) {
-        why = ScheduleText::noFolder(file.absolutePath());
+        why = ScheduleText::noFolder(info.absolutePath());
         return;
     }
     const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
-    if (longest > 0 && QFile::encodeName(file.fileName()).size() + LongestSuffix > longest) {
+    if (longest > 0 && QFile::encodeName(info.fileName()).size() + LongestSuffix > longest) {
         why = ScheduleText::nameTooLong(int(longest - LongestSuffix));
         return;
     }
