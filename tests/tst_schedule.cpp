@@ -452,6 +452,11 @@ void TestSchedule::helpAndVersion()
     QVERIFY(help.finish());
     QVERIFY(help.exitedWith(0));
     QVERIFY2(help.out.contains("--schedule <file>"), help.out.constData());
+    const QByteArray words = help.out.simplified();
+    QVERIFY2(words.contains("refused with status 2")
+                 && words.contains("symbolic link is followed only to a regular "
+                                   "file of the user's own"),
+             help.out.constData());
     QVERIFY(help.out.contains("--version"));
     QVERIFY(!QFileInfo::exists(path));
 }
