@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -227,6 +228,35 @@ void fillDisk(const QString &aPath, qint64 aLeft)
         QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - aLeft)));
 }
 
+enum class SmallDisk { Passed, Failed, Unavailable };
+
+// Runs the test function aTest again in a program of its own, in a mount
+// namespace of its own, with a small tmpfs mounted at SCHEDULE_SMALL_DISK.
+SmallDisk onSmallDisk(const QString &aFolder, const char *aTest, QByteArray *aOutput)
+{
+    if (!QByteArray(EMULATOR).isEmpty()) {
+        *aOutput = "no mount namespace under the emulator";
+        return SmallDisk::Unavailable;
+    }
+    const QString disk = aFolder + "/disk";
+    QDir().mkdir(disk);
+    // 77: the small disk could not be mounted here.
+    ChildProgram child({"unshare", geteuid() == 0 ? "-m" : "-rm", "--propagation", "private", "sh", "-c",
+                        "mount -t tmpfs -o size=384k tmpfs \"$0\" || exit 77; exec \"$1\" \"$2\"",
+                        QFile::encodeName(disk), QFile::encodeName(QCoreApplication::applicationFilePath()), aTest},
+                       {"SCHEDULE_SMALL_DISK=" + QFile::encodeName(disk)});
+    if (!child.finish()) {
+        *aOutput = "unshare could not be started";
+        return SmallDisk::Unavailable;
+    }
+    *aOutput = child.out + child.err;
+    if (child.exitedWith(77) || (child.exitedWith(1) && child.out.isEmpty()))
+        return SmallDisk::Unavailable;
+    return child.exitedWith(0) && child.out.contains("PASS   : TestSchedule::" + QByteArray(aTest) + "()")
+        ? SmallDisk::Passed
+        : SmallDisk::Failed;
+}
+
 // The catalogue's two types, as the main window makes them.
 struct Types
 {
@@ -383,6 +413,7 @@ private slots:
     void linkToOwnFileIsFollowed();
     void newScheduleIsPrivate();
     void fullDiskLosesNothing();
+    void readOnlyDiskShowsTheSchedule();
     void flippedBitsAreFound();
     void eventsOutOfRangeAreLeftOut();
     void interruptedTransactionIsUndone();
@@ -842,26 +873,16 @@ void TestSchedule::newScheduleIsPrivate()
 // small tmpfs.
 void TestSchedule::fullDiskLosesNothing()
 {
-    if (!qEnvironmentVariableIsSet("SCHEDULE_FULL_DISK")) {
-        if (!QByteArray(EMULATOR).isEmpty())
-            QSKIP("no mount namespace under the emulator");
-        const QString disk = folder->filePath("disk");
-        QVERIFY(QDir().mkdir(disk));
-        // 77: the small disk could not be mounted here.
-        Child child("unshare",
-                    {geteuid() == 0 ? "-m" : "-rm", "--propagation", "private", "sh", "-c",
-                     "mount -t tmpfs -o size=384k tmpfs \"$0\" || exit 77; exec \"$1\" fullDiskLosesNothing", disk,
-                     QCoreApplication::applicationFilePath()},
-                    {"SCHEDULE_FULL_DISK=" + QFile::encodeName(disk)});
-        QVERIFY(child.finish());
-        if (child.exitedWith(77) || (child.exitedWith(1) && child.out.isEmpty()))
-            QSKIP(qPrintable("no tmpfs could be mounted here: " + QString::fromLocal8Bit(child.err)));
-        QVERIFY2(child.exitedWith(0), (child.out + child.err).constData());
-        QVERIFY2(child.out.contains("PASS   : TestSchedule::fullDiskLosesNothing()"), child.out.constData());
+    if (!qEnvironmentVariableIsSet("SCHEDULE_SMALL_DISK")) {
+        QByteArray output;
+        const SmallDisk result = onSmallDisk(folder->path(), "fullDiskLosesNothing", &output);
+        if (result == SmallDisk::Unavailable)
+            QSKIP(qPrintable("no tmpfs could be mounted here: " + QString::fromLocal8Bit(output)));
+        QVERIFY2(result == SmallDisk::Passed, output.constData());
         return;
     }
-    path = qEnvironmentVariable("SCHEDULE_FULL_DISK") + "/schedule.db";
-    const QString filler = qEnvironmentVariable("SCHEDULE_FULL_DISK") + "/filler";
+    path = qEnvironmentVariable("SCHEDULE_SMALL_DISK") + "/schedule.db";
+    const QString filler = qEnvironmentVariable("SCHEDULE_SMALL_DISK") + "/filler";
     writeSchedule(path, 3);
     fillDisk(filler, 0);
 
@@ -899,6 +920,37 @@ void TestSchedule::fullDiskLosesNothing()
              (QStringList{nthText(0), nthText(1), nthText(2), "Concrete pouring 2031-05-14 9-10",
                           "Heavy lifting 2031-05-14 11-12"}));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList({"*unusable*"}), QStringList());
+}
+
+// On a read-only disk the schedule is read and shown, the person is told
+// that it cannot be written and why, and nothing there changes.
+void TestSchedule::readOnlyDiskShowsTheSchedule()
+{
+    if (!qEnvironmentVariableIsSet("SCHEDULE_SMALL_DISK")) {
+        QByteArray output;
+        const SmallDisk result = onSmallDisk(folder->path(), "readOnlyDiskShowsTheSchedule", &output);
+        if (result == SmallDisk::Unavailable)
+            QSKIP(qPrintable("no tmpfs could be mounted here: " + QString::fromLocal8Bit(output)));
+        QVERIFY2(result == SmallDisk::Passed, output.constData());
+        return;
+    }
+    const QString disk = qEnvironmentVariable("SCHEDULE_SMALL_DISK");
+    path = disk + "/schedule.db";
+    writeSchedule(path, 3);
+    QCOMPARE(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const QStringList before = snapshot(disk);
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QString notice = takeNotice();
+    QVERIFY2(notice.contains("cannot be written for now: the disk it is on is read-only"), qPrintable(notice));
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 1);
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    notice = takeNotice();
+    QVERIFY2(notice.contains("not kept") && notice.contains("read-only"), qPrintable(notice));
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 2);
+    program.reset();
+    QCOMPARE(snapshot(disk), before);
 }
 
 // Single bits flipped in a real schedule, at places drawn from a fixed seed:
