@@ -53,27 +53,6 @@ const QStringList Layout{
     QStringLiteral("index|sqlite_autoindex_event_1|event|"),
     QStringLiteral("table|sqlite_sequence|sqlite_sequence|CREATE TABLE sqlite_sequence(name,seq)")};
 
-// A day as the file writes it, YYYY-MM-DD; an invalid date for anything
-// else. Parsed by hand: QDate::fromString's general parser was a large part
-// of reading a long schedule.
-QDate isoDay(const QString &aText)
-{
-    if (aText.size() != 10 || aText.at(4) != QLatin1Char('-') || aText.at(7) != QLatin1Char('-'))
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int part = 0; part < 3; ++part) {
-        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
-            const char16_t digit = aText.at(i).unicode();
-            if (digit < u'0' || digit > u'9')
-                return {};
-            parts[part] = parts[part] * 10 + (digit - u'0');
-        }
-    }
-    return QDate(parts[0], parts[1], parts[2]);
-}
-
 // What SQLite keeps beside a database file.
 const char *const Companions[] = {"-wal", "-shm", "-journal"};
 
@@ -98,6 +77,27 @@ void syncFolderOf(const QString &aPath)
         return;
     ::fsync(folder);
     ::close(folder);
+}
+
+// A day as the file writes it, YYYY-MM-DD; an invalid date for anything
+// else. Parsed by hand: QDate::fromString's general parser was a large part
+// of reading a long schedule.
+QDate isoDay(const QString &aText)
+{
+    if (aText.size() != 10 || aText.at(4) != QLatin1Char('-') || aText.at(7) != QLatin1Char('-'))
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t digit = aText.at(i).unicode();
+            if (digit < u'0' || digit > u'9')
+                return {};
+            parts[part] = parts[part] * 10 + (digit - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
 }
 
 // Debian builds SQLite's library with its symbols bound at load, and nearly
@@ -315,18 +315,26 @@ ScheduleFile::Reading ScheduleFile::readWith(const QString &aName, const QString
 ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, const QAbstractItemModel *aTypes,
                                              QList<MEvent *> *aEvents, QString *aWhy)
 {
-    QHash<QString, QModelIndex> types;
-    for (int row = 0; row < aTypes->rowCount(); ++row) {
-        const QModelIndex type = aTypes->index(row, 0);
-        types.insert(type.data().toString(), type);
-    }
+    // Each value that Qt hands over is a good part of a row's price, a text
+    // the more so: the type comes as its row in the catalogue (0 for a name
+    // it does not hold), packed with both hours (-1 when either is outside 0
+    // to 24, however large). SQLite's text functions would convert each day
+    // from the file's UTF-16: it is parsed here instead.
+    QString typeRow = QStringLiteral("CASE type");
+    for (int row = 0; row < aTypes->rowCount(); ++row)
+        typeRow += QStringLiteral(" WHEN ? THEN %1").arg(row + 1);
+    typeRow += QStringLiteral(" ELSE 0 END");
     QSqlQuery &query = *aQuery;
     query.setForwardOnly(true);
-    // Both hours in one number, -1 when either is outside 0 to 24, however
-    // large: each value that Qt hands over is a good part of a row's price.
-    if (!query.exec(QStringLiteral("SELECT id, type, day, "
-                                   "CASE WHEN start_hour BETWEEN 0 AND 24 AND end_hour BETWEEN 0 AND 24 "
-                                   "THEN start_hour * 32 + end_hour ELSE -1 END, location FROM event ORDER BY seq")))
+    if (!query.prepare(QStringLiteral("SELECT id, "
+                                      "CASE WHEN start_hour BETWEEN 0 AND 24 AND end_hour BETWEEN 0 AND 24 "
+                                      "THEN (%1) * 1024 + start_hour * 32 + end_hour ELSE -1 END, "
+                                      "day, location FROM event ORDER BY seq")
+                           .arg(typeRow)))
+        return judge(query.lastError(), aWhy);
+    for (int row = 0; row < aTypes->rowCount(); ++row)
+        query.bindValue(row, aTypes->index(row, 0).data().toString());
+    if (!query.exec())
         return judge(query.lastError(), aWhy);
     // The rows' ids, summed so that the index of ids can be told to hold the
     // same without sorting either.
@@ -336,18 +344,19 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
         const QString id = query.value(0).toString();
         idsSum += qHash(id);
         ++rowCount;
-        const int hours = query.value(3).toInt();
+        const int packed = query.value(1).toInt();
         const QDate day = isoDay(query.value(2).toString());
-        if (!day.isValid() || hours < 0) {
+        if (packed < 0 || !day.isValid()) {
             ++leftOut;
             continue;
         }
         auto *event = new Event;
-        event->setEventType(types.value(query.value(1).toString()));
+        if (packed >= 1024)
+            event->setEventType(aTypes->index(packed / 1024 - 1, 0));
         event->setDate(day);
-        event->setStartTime(hours / 32);
-        event->setEndTime(hours % 32);
-        event->setEventLocation(query.value(4).toString());
+        event->setStartTime(packed / 32 % 32);
+        event->setEndTime(packed % 32);
+        event->setEventLocation(query.value(3).toString());
         aEvents->append(event);
         entries.append({event, id});
     }
