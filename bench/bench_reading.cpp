@@ -1,10 +1,13 @@
-// Reading a kept schedule at start: the schedule file's opening (reading
-// every row into events, checking the file and taking it for writing)
-// against a plain Qt SQL floor that opens the same file and reads the same
-// rows into plain structs, at 0, 1,000 and 10,000 events; then what the
-// start check costs, SQLite's quick check against its full one, at 10,000
-// and 100,000 events. One JSON line a figure on standard output.
-//   bench_reading FOLDER RUNS
+// Reading a kept schedule at start, at 0, 1,000 and 10,000 events: the
+// program's start-up with --schedule against its plain floor's, which reads
+// the same rows through plain Qt SQL into plain structs before the same
+// plain window shows (wall time, from exec to the first paint's end); and,
+// inside one process, the schedule file's opening (reading every row into
+// events, checking the file and taking it for writing) against the plain
+// reading alone. Then what the start check costs, SQLite's quick check
+// against its full one, at 10,000 and 100,000 events. One JSON line a
+// figure on standard output.
+//   bench_reading STARTUP_SCHEDULE STARTUP_PLAINSCHEDULE FOLDER RUNS
 // FOLDER is where the files are made: on the disk to be measured.
 
 #include "eventmodel.h"
@@ -28,6 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,6 +75,27 @@ void makeSchedule(const QString &aPath, int aCount, const QAbstractItemModel *aT
         database.commit();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+}
+
+double startMs(const QByteArray &aProgram, const QByteArray &aOption, const QByteArray &aSchedule)
+{
+    const auto began = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (aOption.isEmpty())
+            execl(aProgram.constData(), aProgram.constData(), aSchedule.constData(), static_cast<char *>(nullptr));
+        else
+            execl(aProgram.constData(), aProgram.constData(), aOption.constData(), aSchedule.constData(),
+                  static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", aProgram.constData());
+        std::exit(1);
+    }
+    return msSince(began);
 }
 
 double programMs(const QString &aPath, const QAbstractItemModel *aTypes, int aExpected)
@@ -170,13 +196,15 @@ void figure(const QString &aTable, const QString &aFigure, const QList<double> &
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_reading FOLDER RUNS\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: bench_reading STARTUP_SCHEDULE STARTUP_PLAINSCHEDULE FOLDER RUNS\n");
         return 2;
     }
     QGuiApplication application(argc, argv);
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const int runs = std::atoi(argv[2]);
+    const QByteArray startup = argv[1];
+    const QByteArray plainStartup = argv[2];
+    const QDir folder(QString::fromLocal8Bit(argv[3]));
+    const int runs = std::atoi(argv[4]);
     EventModel types(nullptr);
     types.addEvent(QIcon(), QStringLiteral("Heavy lifting"));
     types.addEvent(QIcon(), QStringLiteral("Concrete pouring"));
@@ -184,6 +212,17 @@ int main(int argc, char *argv[])
     for (const int count : {0, 1000, 10000}) {
         const QString path = folder.filePath(QStringLiteral("bench-reading-%1.db").arg(count));
         makeSchedule(path, count, types.model());
+        const QByteArray file = QFile::encodeName(path);
+        QList<double> started, plainStarted;
+        startMs(startup, "--schedule", file);
+        startMs(plainStartup, QByteArray(), file);
+        for (int run = 0; run < runs; ++run) {
+            started << startMs(startup, "--schedule", file);
+            plainStarted << startMs(plainStartup, QByteArray(), file);
+        }
+        figure(QStringLiteral("Kept schedule"),
+               QStringLiteral("start-up wall time with %L1 kept events, ms (offscreen)").arg(count), started,
+               plainStarted, QStringLiteral("plain Qt SQL floor"), count == 10000 ? 1.15 : 0);
         QList<double> program, plain;
         programMs(path, types.model(), count);
         floorMs(path, count);
@@ -191,9 +230,10 @@ int main(int argc, char *argv[])
             program << programMs(path, types.model(), count);
             plain << floorMs(path, count);
         }
-        figure(QStringLiteral("Kept schedule"),
-               QStringLiteral("reading %L1 kept events at start, ms (opening, check and lock included)").arg(count),
-               program, plain, QStringLiteral("plain Qt SQL floor"), count == 10000 ? 1.15 : 0);
+        figure(
+            QStringLiteral("Kept schedule"),
+            QStringLiteral("reading %L1 kept events in one process, ms (opening, check and lock included)").arg(count),
+            program, plain, QStringLiteral("plain Qt SQL floor"), count == 10000 ? 1.15 : 0);
         QFile::remove(path);
     }
     for (const int count : {10000, 100000}) {

@@ -28,7 +28,7 @@ echo
 # The kept schedule's files are made here, on the disk of the build folder.
 QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" 2>/dev/null
 # Reading the kept schedule against plain Qt SQL: one JSON line a figure.
-QT_QPA_PLATFORM=offscreen ./bench_reading . 41 2>/dev/null
+QT_QPA_PLATFORM=offscreen ./bench_reading ./startup_schedule ./startup_plainschedule . 41 2>/dev/null
 echo
 # Each event goes through the real screens: 11,100 of them on each
 # platform, about seven minutes each.
