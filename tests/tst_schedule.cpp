@@ -790,8 +790,10 @@ void TestSchedule::pathIsRefusedAtStart()
     QVERIFY2(told.constFirst().contains(said.toUtf8()) && told.constFirst().contains("choose another file"),
              program.err.constData());
     QCOMPARE(snapshot(folder->path()), before);
-    for (const char *companion : {"-wal", "-shm", "-journal"})
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
         QVERIFY(!QFileInfo::exists(given + companion) && !QFileInfo::exists(other + companion));
+        QVERIFY(!kind.contains("/dev/") || !QFileInfo::exists(kind.mid(kind.indexOf('/')) + companion));
+    }
 }
 
 void TestSchedule::fileIsLeftAsItIs_data()
