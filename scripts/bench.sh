@@ -47,6 +47,8 @@ QT_QPA_PLATFORM=offscreen ./bench_screens ./screens_program ./screens_plain ./sc
 QT_QPA_PLATFORM=offscreen ./bench_growth >>"$lines"
 # The kept schedule's files are made here, on the disk of the build folder.
 QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" >>"$lines"
+# Reading the kept schedule against plain Qt SQL.
+QT_QPA_PLATFORM=offscreen ./bench_reading ./startup_schedule ./startup_plainschedule . 41 >>"$lines"
 if ! $quick; then
     # Each event goes through the real screens: 11,100 of them on each
     # platform, about seven minutes each.

@@ -5,10 +5,12 @@
 #include "platform/commandline.h"
 #include "platform/unixsignals.h"
 #include "schedule/schedulefile.h"
+#include "schedule/schedulepath.h"
 
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -18,6 +20,15 @@ int main(int argc, char *argv[])
     AppIdentity::apply();
     const UnixSignals termination(nullptr);
     const CommandLine options(QApplication::arguments());
+    // A path that cannot hold a schedule is refused before anything shows,
+    // and before anything is opened, made or moved there.
+    if (!options.schedulePath().isEmpty()) {
+        const SchedulePath place(options.schedulePath());
+        if (!place.refusal().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(place.refusal()));
+            return 2;
+        }
+    }
     std::unique_ptr<KioskMode> kiosk;
     if (options.kiosk())
         kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());

@@ -62,6 +62,9 @@ done
 [ "$(setting ExecStart)" = "/usr/bin/sitescheduler --kiosk --schedule /var/lib/sitescheduler/schedule.db " ] \
     || fail "the kiosk does not start the program in kiosk mode, keeping its schedule in its state folder"
 grep -Eqx 'StateDirectory=sitescheduler( .*)?' "$unit" || fail "the kiosk has no state folder of its own"
+# The kiosk's schedule and caches are its user's alone.
+[ "$(setting StateDirectoryMode)" = "0700 " ] || fail "the kiosk's state folder may be read by others"
+[ "$(setting CacheDirectoryMode)" = "0700 " ] || fail "the kiosk's cache folder may be read by others"
 grep -qx 'u sitescheduler - "Site Scheduler kiosk" /nonexistent' "$sysusers" || fail "no sysusers entry for the kiosk's user"
 # The program starts in a folder it has: with ProtectSystem=strict one that
 # systemd does not make for it is not there, or may not be written, and

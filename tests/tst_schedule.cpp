@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,17 +26,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -304,6 +312,107 @@ bool edit(QWidget &aWindow, const Edit &aEdit)
     return script.finished();
 }
 
+// An SQLite file made past the program, with aStatements run in it.
+void makeDatabase(const QString &aPath, const QStringList &aStatements)
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        database.setDatabaseName(aPath);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        for (const QString &statement : aStatements)
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+}
+
+// Every entry under aFolder, links not followed, with its kind, mode, owner
+// and size, and a regular file's contents: what must be as it was when the
+// program has refused a path.
+QStringList snapshot(const QString &aFolder)
+{
+    QStringList entries;
+    QDirIterator walk(aFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString name = walk.next();
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(name).constData(), &status) != 0)
+            continue;
+        QString entry = QStringLiteral("%1 %2 %3 %4")
+                            .arg(name)
+                            .arg(status.st_mode, 0, 8)
+                            .arg(status.st_uid)
+                            .arg(qlonglong(status.st_size));
+        if (S_ISREG(status.st_mode))
+            entry += QLatin1Char(' ') + QCryptographicHash::hash(contentsOf(name), QCryptographicHash::Sha256).toHex();
+        if (S_ISLNK(status.st_mode))
+            entry += QStringLiteral(" -> ") + QFile::symLinkTarget(name);
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+// A listening socket at aPath, as a program's control socket is.
+int listenAt(const QString &aPath)
+{
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(aPath);
+    std::memcpy(address.sun_path, name.constData(), size_t(qMin<qsizetype>(name.size(), sizeof address.sun_path - 1)));
+    if (::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listening, 1) != 0) {
+        ::close(listening);
+        return -1;
+    }
+    return listening;
+}
+
+// Fills the file system that aPath is on, leaving aLeft bytes or fewer.
+void fillDisk(const QString &aPath, qint64 aLeft)
+{
+    QFile filler(aPath);
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+    for (const qint64 chunk : {qint64(65536), qint64(4096), qint64(512)}) {
+        const QByteArray bytes(int(chunk), 'f');
+        while (filler.write(bytes) == chunk) {}
+    }
+    filler.close();
+    if (aLeft > 0)
+        QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - aLeft)));
+}
+
+enum class SmallDisk { Passed, Failed, Unavailable };
+
+// Runs the test function aTest again in a program of its own, in a mount
+// namespace of its own, with a small tmpfs mounted at SCHEDULE_SMALL_DISK.
+SmallDisk onSmallDisk(const QString &aFolder, const char *aTest, QByteArray *aOutput)
+{
+    if (!QByteArray(EMULATOR).isEmpty()) {
+        *aOutput = "no mount namespace under the emulator";
+        return SmallDisk::Unavailable;
+    }
+    const QString disk = aFolder + "/disk";
+    QDir().mkdir(disk);
+    // 77: the small disk could not be mounted here.
+    ChildProgram child({"unshare", geteuid() == 0 ? "-m" : "-rm", "--propagation", "private", "sh", "-c",
+                        "mount -t tmpfs -o size=384k tmpfs \"$0\" || exit 77; exec \"$1\" \"$2\"",
+                        QFile::encodeName(disk), QFile::encodeName(QCoreApplication::applicationFilePath()), aTest},
+                       {"SCHEDULE_SMALL_DISK=" + QFile::encodeName(disk)});
+    if (!child.finish()) {
+        *aOutput = "unshare could not be started";
+        return SmallDisk::Unavailable;
+    }
+    *aOutput = child.out + child.err;
+    if (child.exitedWith(77) || (child.exitedWith(1) && child.out.isEmpty()))
+        return SmallDisk::Unavailable;
+    return child.exitedWith(0) && child.out.contains("PASS   : TestSchedule::" + QByteArray(aTest) + "()")
+        ? SmallDisk::Passed
+        : SmallDisk::Failed;
+}
+
 // The catalogue's two types, as the main window makes them.
 struct Types
 {
@@ -524,6 +633,16 @@ private slots:
     void unusableFileIsMovedAside();
     void asideNameSaysWhen_data();
     void asideNameSaysWhen();
+    void pathIsRefusedAtStart_data();
+    void pathIsRefusedAtStart();
+    void fileIsLeftAsItIs_data();
+    void fileIsLeftAsItIs();
+    void linkToOwnFileIsFollowed();
+    void newScheduleIsPrivate();
+    void fullDiskLosesNothing();
+    void readOnlyDiskShowsTheSchedule();
+    void flippedBitsAreFound();
+    void eventsOutOfRangeAreLeftOut();
     void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
     void failedWriteIsTriedAgain_data();
@@ -598,16 +717,22 @@ void TestSchedule::helpAndVersion()
     QVERIFY2(help.finish(), help.failure().constData());
     QVERIFY(help.exitedWith(0));
     QVERIFY2(help.out.contains("--schedule <file>"), help.out.constData());
+    const QByteArray words = help.out.simplified();
+    QVERIFY2(words.contains("refused with status 2")
+                 && words.contains("symbolic link is followed only to a regular "
+                                   "file of the user's own"),
+             help.out.constData());
     QVERIFY(help.out.contains("--version"));
     QVERIFY(!QFileInfo::exists(path));
 }
 
-// The program itself, given a file that is no schedule: it says so at the
-// command line too, moves the file aside, keeps a new schedule in its place
-// and, stopped as systemd stops the kiosk, closes it whole.
+// The program itself, given a schedule of a newer version: it says so at
+// the command line too, moves the file aside, keeps a new schedule in its
+// place and, stopped as systemd stops the kiosk, closes it whole.
 void TestSchedule::programKeepsInTheFileItIsGiven()
 {
-    writeFile(path, "Monday: crane at 9\n");
+    makeDatabase(path, {"PRAGMA user_version=2"});
+    const QByteArray before = contentsOf(path);
     Child program(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--schedule", path}, {});
     QVERIFY(program.pid > 0);
     const auto aside = [this] { return QDir(folder->path()).entryList({"schedule.db.unusable-*"}); };
@@ -616,7 +741,7 @@ void TestSchedule::programKeepsInTheFileItIsGiven()
     QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(0), program.err.constData());
     QVERIFY2(program.err.contains("could not be used"), program.err.constData());
-    QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), QByteArray("Monday: crane at 9\n"));
+    QCOMPARE(contentsOf(folder->filePath(aside().constFirst())), before);
     int version = 0;
     QCOMPARE(rowsIn(path, nullptr, &version), QStringList());
     QCOMPARE(version, 1);
@@ -724,16 +849,21 @@ void TestSchedule::unusableFileIsMovedAside_data()
                              << "damaged";
     QTest::newRow("truncated") << "truncated"
                                << "damaged";
-    QTest::newRow("not a database") << "text"
-                                    << "damaged";
-    QTest::newRow("another program's database") << "foreign"
-                                                << "damaged";
     QTest::newRow("newer schema") << "newer"
                                   << "newer version";
-    QTest::newRow("a folder") << "folder"
-                              << "folder";
-    QTest::newRow("no permission") << "unreadable"
-                                   << "may not read";
+    // Schedules of this version whose tables are not this version's: every
+    // write to them would fail.
+    const QString shape = "tables are not as this version makes them";
+    QTest::newRow("ids not unique") << "CREATE TABLE event (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, "
+                                       "type TEXT NOT NULL, day TEXT NOT NULL, start_hour INTEGER NOT NULL, "
+                                       "end_hour INTEGER NOT NULL, location TEXT NOT NULL)"
+                                    << shape;
+    QTest::newRow("events a view") << "CREATE VIEW event AS SELECT 1 AS seq, 'x' AS id" << shape;
+    QTest::newRow("a column missing") << "CREATE TABLE event (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL "
+                                         "UNIQUE, type TEXT NOT NULL, day TEXT NOT NULL, start_hour INTEGER NOT NULL, "
+                                         "end_hour INTEGER NOT NULL)"
+                                      << shape;
+    QTest::newRow("a trigger added") << "trigger" << shape;
     QTest::newRow("damaged, with its log beside it") << "damaged log"
                                                      << "damaged";
 }
@@ -774,31 +904,17 @@ void TestSchedule::unusableFileIsMovedAside()
         else
             bytes.truncate(bytes.size() / 2);
         writeFile(path, bytes);
-    } else if (kind == "text") {
-        writeFile(path, "Monday: crane at 9\n");
-    } else if (kind == "foreign" || kind == "newer") {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
-        database.setDatabaseName(path);
-        QVERIFY(database.open());
-        QSqlQuery query(database);
-        QVERIFY(query.exec(kind == "newer" ? "PRAGMA user_version=2" : "CREATE TABLE contacts (name TEXT)"));
-        query.clear();
-        database.close();
-        database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkdir(path));
-        writeFile(path + "/inside", "kept");
-    } else {
+    } else if (kind == "newer") {
+        makeDatabase(path, {"PRAGMA user_version=2"});
+    } else if (kind == "trigger") {
         writeSchedule(path, 3);
-        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        makeDatabase(path, {"CREATE TRIGGER dropped AFTER INSERT ON event BEGIN DELETE FROM event; END"});
+    } else {
+        makeDatabase(path, {kind, "PRAGMA user_version=1"});
     }
-    const QByteArray before = QFileInfo(path).isDir() ? contentsOf(path + "/inside") : contentsOf(path);
+    const QByteArray before = contentsOf(path);
     const QByteArray logBefore = contentsOf(path + "-wal");
 
-    HeldToFileModes modes;
-    if (kind == "unreadable" && !modes.held())
-        QSKIP("root without the capability to drop its file access override: no unreadable file can be made");
     const QString aside = path + ".unusable-20310514T100000";
     auto program = std::make_unique<Program>(path);
     QVERIFY(QTest::qWaitForWindowExposed(&program->window));
@@ -812,9 +928,7 @@ void TestSchedule::unusableFileIsMovedAside()
     QVERIFY(!noticeShown());
     program.reset();
     QCOMPARE(rowsIn(path), QStringList{"Heavy lifting 2031-05-14 11-12"});
-    if (!QFileInfo(aside).isDir())
-        QVERIFY(QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(QFileInfo(aside).isDir() ? contentsOf(aside + "/inside") : contentsOf(aside), before);
+    QCOMPARE(contentsOf(aside), before);
     QCOMPARE(contentsOf(aside + "-wal"), logBefore);
     // Nothing of the old file is left beside the new one, and nothing new
     // beside the old one.
@@ -840,7 +954,9 @@ void TestSchedule::asideNameSaysWhen()
     QFETCH(QTime, at);
     QFETCH(QString, name);
     clock->moveTo(QDateTime(Today, at));
-    writeFile(path, "Monday: crane at 9\n");
+    // A schedule of a newer version is one that is set aside.
+    makeDatabase(path, {"PRAGMA user_version=2"});
+    const QByteArray before = contentsOf(path);
     Types types;
     {
         ScheduleFile file(path);
@@ -848,7 +964,343 @@ void TestSchedule::asideNameSaysWhen()
         QVERIFY2(file.notice().contains(folder->filePath(name)), qPrintable(file.notice()));
     }
     QCOMPARE(QDir(folder->path()).entryList({"schedule.db.unusable-*"}), QStringList{name});
-    QCOMPARE(contentsOf(folder->filePath(name)), QByteArray("Monday: crane at 9\n"));
+    QCOMPARE(contentsOf(folder->filePath(name)), before);
+}
+
+void TestSchedule::pathIsRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("named pipe") << "fifo"
+                                << "named pipe";
+    QTest::newRow("device") << "/dev/null"
+                            << "is a device";
+    QTest::newRow("socket") << "socket"
+                            << "is a socket";
+    QTest::newRow("text file") << "text"
+                               << "does not begin as an SQLite database";
+    QTest::newRow("link to a folder") << "link folder"
+                                      << "not to a regular file";
+    QTest::newRow("link to a named pipe") << "link fifo"
+                                          << "not to a regular file";
+    QTest::newRow("link to a device") << "link /dev/zero"
+                                      << "not to a regular file";
+    QTest::newRow("link to another user's file") << "link foreign"
+                                                 << "not to a regular file of the user's own";
+    QTest::newRow("dangling link") << "link nowhere"
+                                   << "link to a file that does not exist";
+    QTest::newRow("253-character name") << "long"
+                                        << "name is too long";
+    QTest::newRow("missing folder") << "missing"
+                                    << "does not exist";
+}
+
+// The program refuses, at its start and before any window, whatever is not
+// a place for a schedule, and leaves it and its folder as they were: nothing
+// renamed, created or written. None of them makes it wait.
+void TestSchedule::pathIsRefusedAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString other = folder->filePath("other");
+    QString given = path;
+    int listening = -1;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+        writeFile(path + "/inside", "kept");
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith('/')) {
+        given = kind;
+    } else if (kind == "socket") {
+        listening = listenAt(path);
+        QVERIFY(listening >= 0);
+    } else if (kind == "text") {
+        writeFile(path, "Monday: crane at 9\n");
+    } else if (kind.startsWith("link ")) {
+        const QString to = kind.mid(5);
+        QString target = to.startsWith('/') ? to : other;
+        if (to == "folder")
+            QVERIFY(QDir().mkdir(other));
+        else if (to == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+        else if (to == "foreign")
+            writeSchedule(other, 2);
+        if (to == "foreign" && ::chown(QFile::encodeName(other).constData(), geteuid() + 1, getegid()) != 0)
+            QSKIP("no file of another user can be made here");
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == "long") {
+        given = folder->filePath(QString(253, 'a'));
+    } else {
+        given = folder->filePath("no such folder/schedule.db");
+    }
+    const QStringList before = snapshot(folder->path());
+
+    Child program(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--schedule", given}, {});
+    QVERIFY(program.finish());
+    if (listening >= 0)
+        ::close(listening);
+    QVERIFY2(program.exitedWith(2), program.err.constData());
+    // One line of the program's own, besides what the toolkit may say.
+    QList<QByteArray> told;
+    for (const QByteArray &line : program.err.split('\n')) {
+        if (line.startsWith("sitescheduler: "))
+            told << line;
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().contains(said.toUtf8()) && told.constFirst().contains("choose another file"),
+             program.err.constData());
+    QCOMPARE(snapshot(folder->path()), before);
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        QVERIFY(!QFileInfo::exists(given + companion) && !QFileInfo::exists(other + companion));
+        QVERIFY(!kind.contains("/dev/") || !QFileInfo::exists(kind.mid(kind.indexOf('/')) + companion));
+    }
+}
+
+void TestSchedule::fileIsLeftAsItIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("another program's database") << "foreign"
+                                                << "database of another program";
+    QTest::newRow("no permission to read") << "unreadable"
+                                           << "permission denied";
+}
+
+// A file that is not a schedule of ours, or that may not be read, is left
+// where it is, as it is; nothing is kept, and the person is told why.
+void TestSchedule::fileIsLeftAsItIs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    HeldToFileModes modes;
+    if (kind == "foreign") {
+        makeDatabase(path, {"CREATE TABLE contacts (name TEXT)"});
+    } else {
+        if (!modes.held())
+            QSKIP("root without the capability to drop its file access override: no unreadable file can be made");
+        writeSchedule(path, 3);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    const QStringList before = snapshot(folder->path());
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    const QString notice = takeNotice();
+    QVERIFY2(notice.contains(said) && notice.contains("left where it is"), qPrintable(notice));
+    QVERIFY(add(program->window, {0, Today, 9, 10}));
+    QVERIFY(!noticeShown());
+    program.reset();
+    QCOMPARE(snapshot(folder->path()), before);
+}
+
+// A link to a regular file of the user's own stands for that file: the
+// schedule, and what SQLite keeps beside it, are kept there.
+void TestSchedule::linkToOwnFileIsFollowed()
+{
+    const QString target = folder->filePath("kept/real.db");
+    QVERIFY(QDir().mkdir(folder->filePath("kept")));
+    writeSchedule(target, 2);
+    QVERIFY(QFile::link(target, path));
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    program.reset();
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(rowsIn(target), (QStringList{nthText(0), nthText(1), "Concrete pouring 2031-05-14 9-10"}));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             (QStringList{"kept", "schedule.db"}));
+}
+
+// A new schedule, and the log beside it, may be read by its user alone,
+// whatever the umask.
+void TestSchedule::newScheduleIsPrivate()
+{
+    const mode_t umaskBefore = ::umask(022);
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(add(program->window, {0, Today, 9, 10}));
+    struct stat file = {};
+    struct stat log = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &file), 0);
+    QCOMPARE(::stat(QFile::encodeName(path + "-wal").constData(), &log), 0);
+    program.reset();
+    ::umask(umaskBefore);
+    QCOMPARE(file.st_mode & 0777, mode_t(0600));
+    QCOMPARE(log.st_mode & 0777, mode_t(0600));
+}
+
+// A full disk, before the start, between two Accepts and in the middle of a
+// write's pages: the schedule is read all the same and never set aside, the
+// person is told that the disk is full, and what was kept stays kept. Run
+// again in a program of its own, in a mount namespace of its own, on a
+// small tmpfs.
+void TestSchedule::fullDiskLosesNothing()
+{
+    if (!qEnvironmentVariableIsSet("SCHEDULE_SMALL_DISK")) {
+        QByteArray output;
+        const SmallDisk result = onSmallDisk(folder->path(), "fullDiskLosesNothing", &output);
+        if (result == SmallDisk::Unavailable)
+            QSKIP(qPrintable("no tmpfs could be mounted here: " + QString::fromLocal8Bit(output)));
+        QVERIFY2(result == SmallDisk::Passed, output.constData());
+        return;
+    }
+    path = qEnvironmentVariable("SCHEDULE_SMALL_DISK") + "/schedule.db";
+    const QString filler = qEnvironmentVariable("SCHEDULE_SMALL_DISK") + "/filler";
+    writeSchedule(path, 3);
+    fillDisk(filler, 0);
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QVERIFY(!noticeShown());
+    // The first kept event is today's, and over by now.
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 1);
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    QString notice = takeNotice();
+    QVERIFY2(notice.contains("the disk is full"), qPrintable(notice));
+
+    QVERIFY(QFile::remove(filler));
+    QVERIFY(add(program->window, {0, Today, 11, 12}));
+    QVERIFY(!noticeShown());
+    // A page's room: the next write's first page goes in, its second does
+    // not.
+    fillDisk(filler, 4096);
+    QVERIFY(add(program->window, {1, Today, 13, 14}));
+    notice = takeNotice();
+    QVERIFY2(notice.contains("the disk is full"), qPrintable(notice));
+    // Every Accept's event shows, kept or not.
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 4);
+    program.reset();
+
+    // Started again on the full disk: what was kept is all there.
+    program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    notice = noticeShown() ? takeNotice() : QString();
+    QVERIFY2(!notice.contains("could not be used") && !notice.contains("damaged"), qPrintable(notice));
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 3);
+    program.reset();
+    QVERIFY(QFile::remove(filler));
+    QCOMPARE(rowsIn(path),
+             (QStringList{nthText(0), nthText(1), nthText(2), "Concrete pouring 2031-05-14 9-10",
+                          "Heavy lifting 2031-05-14 11-12"}));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList({"*unusable*"}), QStringList());
+}
+
+// On a read-only disk the schedule is read and shown, the person is told
+// that it cannot be written and why, and nothing there changes.
+void TestSchedule::readOnlyDiskShowsTheSchedule()
+{
+    if (!qEnvironmentVariableIsSet("SCHEDULE_SMALL_DISK")) {
+        QByteArray output;
+        const SmallDisk result = onSmallDisk(folder->path(), "readOnlyDiskShowsTheSchedule", &output);
+        if (result == SmallDisk::Unavailable)
+            QSKIP(qPrintable("no tmpfs could be mounted here: " + QString::fromLocal8Bit(output)));
+        QVERIFY2(result == SmallDisk::Passed, output.constData());
+        return;
+    }
+    const QString disk = qEnvironmentVariable("SCHEDULE_SMALL_DISK");
+    path = disk + "/schedule.db";
+    writeSchedule(path, 3);
+    QCOMPARE(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const QStringList before = snapshot(disk);
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    QString notice = takeNotice();
+    QVERIFY2(notice.contains("cannot be written for now: the disk it is on is read-only"), qPrintable(notice));
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 1);
+    QVERIFY(add(program->window, {1, Today, 9, 10}));
+    notice = takeNotice();
+    QVERIFY2(notice.contains("not kept") && notice.contains("read-only"), qPrintable(notice));
+    QCOMPARE(view(program->window, {Today}).constFirst().count('\n'), 2);
+    program.reset();
+    QCOMPARE(snapshot(disk), before);
+}
+
+// Single bits flipped in a real schedule, at places drawn from a fixed seed:
+// every file that SQLite's full check finds damaged is set aside (or, when
+// the flip is in its first bytes, refused as no SQLite file), and every
+// other file opens, unless the flip made it another version's.
+void TestSchedule::flippedBitsAreFound()
+{
+    const QString original = folder->filePath("original.db");
+    writeSchedule(original, 300);
+    const QByteArray bytes = contentsOf(original);
+    QVERIFY(bytes.size() > 10 * 4096);
+    const QString judged = folder->filePath("judged.db");
+    std::mt19937 random(20261225u);
+    Types types;
+    int found = 0, setAside = 0, refused = 0, opened = 0, otherVersion = 0, missed = 0, wronglySetAside = 0;
+    for (int flip = 0; flip < 130; ++flip) {
+        for (const QString &name : QDir(folder->path()).entryList({"schedule.db*", "judged.db*"}))
+            QVERIFY(QFile::remove(folder->filePath(name)));
+        QByteArray flipped = bytes;
+        const int at = int(random() % unsigned(bytes.size()));
+        flipped[at] = char(flipped.at(at) ^ (1 << (random() % 8)));
+        writeFile(path, flipped);
+        writeFile(judged, flipped);
+        bool damaged = true;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("judge"));
+            database.setDatabaseName(QUrl::fromLocalFile(judged).toString() + "?immutable=1");
+            database.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+            if (database.open()) {
+                QSqlQuery query(database);
+                damaged = !query.exec("PRAGMA integrity_check") || !query.next() || query.value(0).toString() != "ok";
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("judge"));
+        found += damaged;
+
+        ScheduleFile file(path);
+        const QList<MEvent *> events = file.open(types.catalogue.model());
+        qDeleteAll(events);
+        const QString notice = file.notice();
+        const bool aside = !QDir(folder->path()).entryList({"schedule.db.unusable-*"}).isEmpty();
+        const bool refusedHere = notice.contains("cannot hold the schedule");
+        const bool versioned = notice.contains("newer version") || notice.contains("another program");
+        setAside += aside;
+        refused += refusedHere;
+        otherVersion += versioned && !damaged;
+        opened += !aside && !refusedHere && !versioned;
+        if (damaged && !aside && !refusedHere) {
+            qWarning("byte %d: damage that the program took: %s", at, qPrintable(notice));
+            ++missed;
+        }
+        if (!damaged && aside && !versioned) {
+            qWarning("byte %d: a whole file set aside: %s", at, qPrintable(notice));
+            ++wronglySetAside;
+        }
+    }
+    qInfo("130 flips: %d found by integrity_check, %d set aside, %d refused as no SQLite file, %d opened, "
+          "%d of another version, %d damaged ones taken, %d whole ones set aside",
+          found, setAside, refused, opened, otherVersion, missed, wronglySetAside);
+    QCOMPARE(missed, 0);
+    QCOMPARE(wronglySetAside, 0);
+    QVERIFY(found > 0 && opened > 0);
+}
+
+// Hours and days that no Accept makes, written past the program: those
+// events are not shown, the person is told how many, and the file keeps
+// them as they are.
+void TestSchedule::eventsOutOfRangeAreLeftOut()
+{
+    writeSchedule(path, 4);
+    makeDatabase(path,
+                 {"UPDATE event SET start_hour = 1000000000000 WHERE seq = 1",
+                  "UPDATE event SET end_hour = -1 WHERE seq = 2", "UPDATE event SET day = '2031-13-45' WHERE seq = 3"});
+    const QStringList before = rowsIn(path);
+    Types types;
+    {
+        ScheduleFile file(path);
+        const QList<MEvent *> events = file.open(types.catalogue.model());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.constFirst()->date(), Today.addDays(3));
+        QVERIFY2(file.notice().contains("those 3 are not shown"), qPrintable(file.notice()));
+        qDeleteAll(events);
+    }
+    QCOMPARE(rowsIn(path), before);
 }
 
 // A crash in the middle of a transaction in SQLite's rollback journal, as
@@ -924,9 +1376,9 @@ void TestSchedule::failedWriteIsTriedAgain_data()
     QTest::newRow("disk full") << "full"
                                << "not kept";
     QTest::newRow("read-only file") << "read-only file"
-                                    << "could not be written";
+                                    << "permission denied";
     QTest::newRow("read-only folder, file removed") << "read-only"
-                                                    << "could not be written";
+                                                    << "permission denied";
 }
 
 // The event that could not be kept stays for the run, and the next Accept,

@@ -16,8 +16,12 @@ CommandLine::CommandLine(const QStringList &aArguments)
     parser.addVersionOption();
     const QCommandLineOption scheduleOption(
         QStringLiteral("schedule"),
-        QCoreApplication::translate("CommandLine",
-                                    "Keeps the events in <file>, so that they are there at the next start."),
+        QCoreApplication::translate(
+            "CommandLine",
+            "Keeps the events in <file>, so that they are there at the next start. <file> must be a schedule, an "
+            "empty file or a new name in a folder that exists; anything else (a folder, a pipe, a device, a file "
+            "that is not an SQLite database) is refused with status 2. A symbolic link is followed only to a "
+            "regular file of the user's own."),
         QCoreApplication::translate("CommandLine", "file"));
     parser.addOption(scheduleOption);
     const QCommandLineOption kioskOption(

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "event.h"
+#include "schedule/schedulepath.h"
 #include "schedule/scheduletext.h"
 
 #include <QAbstractItemModel>
@@ -12,11 +13,16 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
 #include <QVariant>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -28,8 +34,24 @@ const int SchemaVersion = 1;
 // SQLite's primary result codes that decide what becomes of a file.
 const int SqliteBusy = 5;
 const int SqliteLocked = 6;
+const int SqliteCorrupt = 11;
 const int SqliteFull = 13;
-const int SqliteCantOpen = 14;
+const int SqliteNotADatabase = 26;
+
+// Less room than this, 64 kB, is a full disk: SQLite's log grows by
+// pages of 4 kB, and a file system keeps some for itself.
+const quint64 LeastFree = 65536;
+
+// The one table of the file, as SQLite keeps its text; the file is made with
+// it and read only when its layout is this, the two that SQLite keeps for
+// it included, in their names' order.
+const char EventTable[] = "CREATE TABLE event (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
+                          "type TEXT NOT NULL, day TEXT NOT NULL, start_hour INTEGER NOT NULL, "
+                          "end_hour INTEGER NOT NULL, location TEXT NOT NULL)";
+const QStringList Layout{
+    QStringLiteral("table|event|event|") + QLatin1String(EventTable),
+    QStringLiteral("index|sqlite_autoindex_event_1|event|"),
+    QStringLiteral("table|sqlite_sequence|sqlite_sequence|CREATE TABLE sqlite_sequence(name,seq)")};
 
 // What SQLite keeps beside a database file.
 const char *const Companions[] = {"-wal", "-shm", "-journal"};
@@ -55,6 +77,27 @@ void syncFolderOf(const QString &aPath)
         return;
     ::fsync(folder);
     ::close(folder);
+}
+
+// A day as the file writes it, YYYY-MM-DD; an invalid date for anything
+// else. Parsed by hand: QDate::fromString's general parser was a large part
+// of reading a long schedule.
+QDate isoDay(const QString &aText)
+{
+    if (aText.size() != 10 || aText.at(4) != QLatin1Char('-') || aText.at(7) != QLatin1Char('-'))
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t digit = aText.at(i).unicode();
+            if (digit < u'0' || digit > u'9')
+                return {};
+            parts[part] = parts[part] * 10 + (digit - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
 }
 
 // Debian builds SQLite's library with its symbols bound at load, and nearly
@@ -88,6 +131,13 @@ ScheduleFile::~ScheduleFile()
 
 QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
 {
+    const SchedulePath place(path);
+    if (!place.refusal().isEmpty() || place.unreadable()) {
+        openingNotice = place.unreadable() ? ScheduleText::notRead(path, ScheduleText::unreadable()) : place.refusal();
+        std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
+        return {};
+    }
+    path = place.file();
     loadSqliteBoundToItself();
     if (!QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection).isValid()) {
         openingNotice = ScheduleText::noDriver();
@@ -97,47 +147,58 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     keeping = true;
     QList<MEvent *> events;
     QString why;
-    // The reading makes the companions that a file in SQLite's log mode
-    // needs; those it made are removed again, so that a file that cannot be
-    // written now does not leave ones that cannot be written later. None is
-    // touched while another program holds the file, and no log that holds
-    // anything.
+    // A reading after an end that was not clean makes the companions that a
+    // file in SQLite's log mode needs; those it made are removed again, so
+    // that a file that cannot be written now does not leave ones that cannot
+    // be written later. None is touched while another program holds the
+    // file, and no log that holds anything.
     QList<QString> made;
     for (const char *companion : Companions) {
         if (!QFileInfo::exists(path + QLatin1String(companion)))
             made << path + QLatin1String(companion);
     }
-    const Reading reading = read(aTypes, &events, &why);
+    Reading reading = read(aTypes, &events, &why);
     detach();
     for (const QString &companion : made) {
         if (reading != Reading::InUse
             && (companion.endsWith(QLatin1String("-shm")) || QFileInfo(companion).size() == 0))
             QFile::remove(companion);
     }
-    if (reading == Reading::InUse) {
-        keeping = false;
-        openingNotice = ScheduleText::inUse(path);
-    } else if (reading == Reading::Unusable) {
+    if (reading == Reading::Read && !attach()) {
+        // Another program may hold the file; what was read of it may be
+        // behind what that program has kept.
+        if (lastCode == SqliteBusy || lastCode == SqliteLocked)
+            reading = Reading::InUse;
+        else
+            openingNotice = ScheduleText::cannotMake(path, lastCause);
+    }
+    if (reading != Reading::Read) {
         qDeleteAll(events);
         events.clear();
         entries.clear();
+        leftOut = 0;
+        keeping = false;
+    }
+    if (reading == Reading::InUse) {
+        openingNotice = ScheduleText::inUse(path);
+    } else if (reading == Reading::NotOurs) {
+        openingNotice = ScheduleText::notOurs(path);
+    } else if (reading == Reading::Failed) {
+        openingNotice = ScheduleText::notRead(path, why);
+    } else if (reading == Reading::Unusable) {
         const QString movedTo = moveAside();
         if (movedTo.isEmpty()) {
-            keeping = false;
             openingNotice = ScheduleText::notMoved(path, why);
         } else {
             openingNotice = ScheduleText::unusable(path, why, movedTo);
+            keeping = true;
+            if (!attach())
+                openingNotice += QStringLiteral("\n\n") + ScheduleText::cannotMake(path, lastCause);
         }
     }
-    if (keeping && !attach()) {
-        // Another program may have taken the file since it was read.
-        if (lastCode == SqliteBusy || lastCode == SqliteLocked) {
-            keeping = false;
-            openingNotice = ScheduleText::inUse(path);
-        } else if (openingNotice.isEmpty()) {
-            openingNotice = ScheduleText::cannotMake(path);
-        }
-    }
+    if (leftOut > 0)
+        openingNotice = ScheduleText::leftOut(path, leftOut)
+            + (openingNotice.isEmpty() ? QString() : QStringLiteral("\n\n") + openingNotice);
     keptCount = static_cast<int>(entries.size());
     if (!openingNotice.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
@@ -156,7 +217,7 @@ QString ScheduleFile::notice() const
 
 bool ScheduleFile::keep(const MEvent *aEvent)
 {
-    entries.append({aEvent, QUuid::createUuid()});
+    entries.append({aEvent, QUuid::createUuid().toString(QUuid::WithoutBraces)});
     return writeWaiting();
 }
 
@@ -170,7 +231,7 @@ bool ScheduleFile::remove(const MEvent *aEvent)
     const int i = entryOf(aEvent);
     if (i < 0)
         return true;
-    const QUuid id = entries.at(i).id;
+    const QString id = entries.at(i).id;
     entries.removeAt(i);
     if (i < keptCount)
         --keptCount;
@@ -194,91 +255,255 @@ QString ScheduleFile::failure() const
     return lastFailure;
 }
 
-// Reads through a connection that cannot write, so that a file found
-// unusable is moved aside as it was: a connection that could would fold
-// SQLite's log into it when closed. Reading a file that another program
-// holds fails at once.
+// A file that was closed cleanly is all in the file itself: it is read as
+// one that cannot change, which takes no lock and makes and writes nothing
+// beside it, so that neither a full disk nor a read-only one hides it. A log
+// or a journal left by an end that was not clean is read through SQLite's
+// own connection that cannot write, so that a file found unusable is moved
+// aside as it was (a connection that could would fold the log into it when
+// closed), and the whole file is checked. Where the system will not let
+// that connection make its shared memory (a full disk, say), the file is
+// read through one that could write, holding the file alone, which needs
+// none. Reading a file that another program holds fails at once.
 ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents, QString *aWhy)
 {
-    const QFileInfo file(path);
-    if (file.isDir()) {
-        *aWhy = ScheduleText::folder();
-        return Reading::Unusable;
-    }
-    const bool existed = file.exists();
-    QSqlDatabase database = QSqlDatabase::database(connection, false);
-    database.setDatabaseName(path);
+    if (!QFileInfo::exists(path))
+        return Reading::Read;
+    const bool logged = QFileInfo(path + QLatin1String("-wal")).size() > 0;
     // A transaction that a crash left in SQLite's rollback journal (as one
     // may while a new file takes its log) is undone by the first connection
     // that can write; to one that cannot, the file would seem unreadable.
     const bool interrupted = QFileInfo(path + QLatin1String("-journal")).size() > 0;
-    database.setConnectOptions(interrupted ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")
-                                           : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
-    if (!database.open()) {
-        if (!existed)
-            return Reading::Read;
-        *aWhy = sqliteCode(database.lastError()) == SqliteCantOpen ? ScheduleText::noPermission()
-                                                                   : ScheduleText::damaged();
-        return Reading::Unusable;
+    const QString waitNot = QStringLiteral("QSQLITE_BUSY_TIMEOUT=0");
+    if (interrupted)
+        return readWith(path, waitNot, true, Check::Full, aTypes, aEvents, aWhy);
+    if (!logged) {
+        const QString name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+            + QStringLiteral("?immutable=1");
+        return readWith(name, QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"), false, Check::Quick, aTypes,
+                        aEvents, aWhy);
     }
+    const Reading reading
+        = readWith(path, QStringLiteral("QSQLITE_OPEN_READONLY;") + waitNot, false, Check::Full, aTypes, aEvents, aWhy);
+    if (reading != Reading::Failed)
+        return reading;
+    detach();
+    qDeleteAll(*aEvents);
+    aEvents->clear();
+    entries.clear();
+    leftOut = 0;
+    return readWith(path, waitNot, true, Check::Full, aTypes, aEvents, aWhy);
+}
+
+ScheduleFile::Reading ScheduleFile::readWith(const QString &aName, const QString &aOptions, bool aExclusive,
+                                             Check aCheck, const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents,
+                                             QString *aWhy)
+{
+    QSqlDatabase database = QSqlDatabase::database(connection, false);
+    database.setDatabaseName(aName);
+    database.setConnectOptions(aOptions);
+    if (!database.open())
+        return judge(database.lastError(), aWhy);
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        const int code = sqliteCode(query.lastError());
-        if (code == SqliteBusy || code == SqliteLocked)
-            return Reading::InUse;
-        *aWhy = code == SqliteCantOpen ? ScheduleText::noPermission() : ScheduleText::damaged();
-        return Reading::Unusable;
-    }
+    // Held alone from the first reading on, SQLite keeps the log's index in
+    // its own memory rather than in a file beside it.
+    if (aExclusive && !query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")))
+        return judge(query.lastError(), aWhy);
+    // Mapped, the file's pages are read where the system keeps them rather
+    // than copied a page at a time: the reading and the check read each
+    // page of a long schedule.
+    if (!query.exec(QStringLiteral("PRAGMA mmap_size=268435456")))
+        return judge(query.lastError(), aWhy);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return judge(query.lastError(), aWhy);
     const int version = query.value(0).toInt();
-    *aWhy = ScheduleText::damaged();
     if (version > SchemaVersion) {
         *aWhy = ScheduleText::newer();
         return Reading::Unusable;
     }
-    if (version < SchemaVersion) {
-        // Only an empty file, new or made by SQLite itself, becomes a schedule.
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()
-            || query.value(0).toInt() != 0)
-            return Reading::Unusable;
-        return Reading::Read;
-    }
-
-    QHash<QString, QModelIndex> types;
-    for (int row = 0; row < aTypes->rowCount(); ++row) {
-        const QModelIndex type = aTypes->index(row, 0);
-        types.insert(type.data().toString(), type);
-    }
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, type, day, start_hour, end_hour, location FROM event ORDER BY seq")))
-        return Reading::Unusable;
+    if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name")))
+        return judge(query.lastError(), aWhy);
+    QStringList layout;
     while (query.next()) {
-        const QUuid id(query.value(0).toString());
-        if (id.isNull())
-            return Reading::Unusable;
-        const QDate day = QDate::fromString(query.value(2).toString(), Qt::ISODate);
+        layout << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                              query.value(3).toString()}
+                      .join(QLatin1Char('|'));
+    }
+    if (query.lastError().isValid())
+        return judge(query.lastError(), aWhy);
+    // Only an empty file, new or made by SQLite itself, becomes a schedule.
+    if (version < SchemaVersion)
+        return layout.isEmpty() ? Reading::Read : Reading::NotOurs;
+    if (layout != Layout) {
+        *aWhy = ScheduleText::wrongShape();
+        return Reading::Unusable;
+    }
+    return readRows(&query, aCheck, aTypes, aEvents, aWhy);
+}
+
+ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, const QAbstractItemModel *aTypes,
+                                             QList<MEvent *> *aEvents, QString *aWhy)
+{
+    // Each value that Qt hands over is a good part of a row's price, a text
+    // the more so: the type comes as its row in the catalogue (0 for a name
+    // it does not hold), packed with both hours (-1 when either is outside 0
+    // to 24, however large). SQLite's text functions would convert each day
+    // from the file's UTF-16: it is parsed here instead.
+    QString typeRow = QStringLiteral("CASE type");
+    for (int row = 0; row < aTypes->rowCount(); ++row)
+        typeRow += QStringLiteral(" WHEN ? THEN %1").arg(row + 1);
+    typeRow += QStringLiteral(" ELSE 0 END");
+    QSqlQuery &query = *aQuery;
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT id, "
+                                      "CASE WHEN start_hour BETWEEN 0 AND 24 AND end_hour BETWEEN 0 AND 24 "
+                                      "THEN (%1) * 1024 + start_hour * 32 + end_hour ELSE -1 END, "
+                                      "day, location FROM event ORDER BY seq")
+                           .arg(typeRow)))
+        return judge(query.lastError(), aWhy);
+    for (int row = 0; row < aTypes->rowCount(); ++row)
+        query.bindValue(row, aTypes->index(row, 0).data().toString());
+    if (!query.exec())
+        return judge(query.lastError(), aWhy);
+    // The rows' ids, summed so that the index of ids can be told to hold the
+    // same without sorting either.
+    size_t idsSum = 0;
+    qsizetype rowCount = 0;
+    while (query.next()) {
+        const QString id = query.value(0).toString();
+        idsSum += qHash(id);
+        ++rowCount;
+        const int packed = query.value(1).toInt();
+        const QDate day = isoDay(query.value(2).toString());
+        if (packed < 0 || !day.isValid()) {
+            ++leftOut;
+            continue;
+        }
         auto *event = new Event;
-        event->setEventType(types.value(query.value(1).toString()));
+        if (packed >= 1024)
+            event->setEventType(aTypes->index(packed / 1024 - 1, 0));
         event->setDate(day);
-        event->setStartTime(query.value(3).toInt());
-        event->setEndTime(query.value(4).toInt());
-        event->setEventLocation(query.value(5).toString());
+        event->setStartTime(packed / 32 % 32);
+        event->setEndTime(packed % 32);
+        event->setEventLocation(query.value(3).toString());
         aEvents->append(event);
         entries.append({event, id});
     }
     if (query.lastError().isValid())
+        return judge(query.lastError(), aWhy);
+    *aWhy = ScheduleText::damaged();
+    // The quick check finds what is wrong in the file's pages and rows but
+    // not an index that has lost, gained or changed entries, which the full
+    // check finds at several times its price: after a clean end the index
+    // of ids is read, in one text, and matched against the rows instead.
+    if (!query.exec(aCheck == Check::Full ? QStringLiteral("PRAGMA integrity_check")
+                                          : QStringLiteral("PRAGMA quick_check")))
+        return judge(query.lastError(), aWhy);
+    if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
         return Reading::Unusable;
-    // Damage in what the reading did not touch, such as the index of ids,
-    // would otherwise show only at the next write.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()
-        || query.value(0).toString() != QLatin1String("ok"))
-        return Reading::Unusable;
+    if (aCheck == Check::Quick) {
+        // The numbers of the rows, which the index holds beside each id, are
+        // matched in one sum.
+        if (!query.exec(QStringLiteral("SELECT (SELECT total(seq) FROM event NOT INDEXED) = total(seq) "
+                                       "FROM event INDEXED BY sqlite_autoindex_event_1"))
+            || !query.next())
+            return judge(query.lastError(), aWhy);
+        if (!query.value(0).toBool())
+            return Reading::Unusable;
+        if (!query.exec(QStringLiteral("SELECT id FROM event INDEXED BY sqlite_autoindex_event_1")))
+            return judge(query.lastError(), aWhy);
+        size_t indexSum = 0;
+        qsizetype indexCount = 0;
+        while (query.next()) {
+            indexSum += qHash(query.value(0).toString());
+            ++indexCount;
+        }
+        if (query.lastError().isValid())
+            return judge(query.lastError(), aWhy);
+        if (indexSum != idsSum || indexCount != rowCount)
+            return Reading::Unusable;
+    }
     return Reading::Read;
+}
+
+// What becomes of a file that SQLite would not read: only damage that SQLite
+// itself names makes it unusable.
+ScheduleFile::Reading ScheduleFile::judge(const QSqlError &aError, QString *aWhy) const
+{
+    const int code = sqliteCode(aError);
+    if (code == SqliteBusy || code == SqliteLocked)
+        return Reading::InUse;
+    if (code == SqliteCorrupt || code == SqliteNotADatabase) {
+        *aWhy = ScheduleText::damaged();
+        return Reading::Unusable;
+    }
+    *aWhy = cause(code);
+    if (*aWhy == ScheduleText::writeFailed(code))
+        *aWhy = ScheduleText::readFailed(code);
+    return Reading::Failed;
+}
+
+// The system's reason for a failure, from SQLite's code and what the disk
+// and the folder say now.
+QString ScheduleFile::cause(int aCode) const
+{
+    if (aCode == SqliteBusy || aCode == SqliteLocked)
+        return ScheduleText::heldElsewhere();
+    const QFileInfo file(path);
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    struct statvfs disk = {};
+    const bool measured = ::statvfs(folder.constData(), &disk) == 0;
+    if (measured && (disk.f_flag & ST_RDONLY) != 0)
+        return ScheduleText::readOnlyDisk();
+    // What is left to this user: the blocks kept for root do not count.
+    if (aCode == SqliteFull || (measured && quint64(disk.f_bavail) * disk.f_frsize < LeastFree))
+        return ScheduleText::diskFull();
+    // Asked with the rights the program runs with, as the writing was.
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0
+        || (file.exists() && ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) != 0))
+        return ScheduleText::permissionDenied();
+    return ScheduleText::writeFailed(aCode);
+}
+
+// A new file is the user's alone, and so are the files SQLite makes beside
+// it, which take its mode. It is made here, not by SQLite, so that nothing
+// is made through a link that has come in its place.
+bool ScheduleFile::make()
+{
+    const int made = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    if (made >= 0) {
+        ::close(made);
+        return true;
+    }
+    const int error = errno;
+    lastCode = 0;
+    if (error == EEXIST) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            return true;
+        lastCause = ScheduleText::isNoFile();
+    } else if (error == ENOSPC || error == EDQUOT) {
+        lastCause = ScheduleText::diskFull();
+    } else if (error == EROFS) {
+        lastCause = ScheduleText::readOnlyDisk();
+    } else if (error == EACCES || error == EPERM) {
+        lastCause = ScheduleText::permissionDenied();
+    } else if (error == ENOENT) {
+        lastCause = ScheduleText::noFolder(QFileInfo(path).absolutePath());
+    } else {
+        lastCause = QString::fromLocal8Bit(std::strerror(error));
+    }
+    lastFailure = ScheduleText::notKept(path, lastCause);
+    return false;
 }
 
 // Opens the file for writing, held from then on: a write-ahead log synced
 // at every commit, the layout made in a file that has none.
 bool ScheduleFile::attach()
 {
+    if (!make())
+        return false;
     QSqlDatabase database = QSqlDatabase::database(connection, false);
     database.setDatabaseName(path);
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
@@ -310,15 +535,7 @@ bool ScheduleFile::attach()
         return false;
     }
     if (version < SchemaVersion) {
-        const bool made = database.transaction()
-            && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS event ("
-                                         "seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                         "id TEXT NOT NULL UNIQUE, "
-                                         "type TEXT NOT NULL, "
-                                         "day TEXT NOT NULL, "
-                                         "start_hour INTEGER NOT NULL, "
-                                         "end_hour INTEGER NOT NULL, "
-                                         "location TEXT NOT NULL)"))
+        const bool made = database.transaction() && query.exec(QLatin1String(EventTable))
             && query.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion)) && database.commit();
         if (!made) {
             fail(query.lastError().isValid() ? query.lastError() : database.lastError());
@@ -383,7 +600,7 @@ bool ScheduleFile::insertWaiting()
         }
         for (int i = keptCount; i < entries.size(); ++i) {
             const MEvent *event = entries.at(i).event;
-            insert.bindValue(0, entries.at(i).id.toString(QUuid::WithoutBraces));
+            insert.bindValue(0, entries.at(i).id);
             insert.bindValue(1, notNull(event->eventType().data().toString()));
             insert.bindValue(2, notNull(event->date().toString(Qt::ISODate)));
             insert.bindValue(3, event->startTime());
@@ -422,8 +639,8 @@ bool ScheduleFile::writeEdits()
             fail(deletion.lastError().isValid() ? deletion.lastError() : update.lastError());
             return false;
         }
-        for (const QUuid &id : std::as_const(removedIds)) {
-            deletion.bindValue(0, id.toString(QUuid::WithoutBraces));
+        for (const QString &id : std::as_const(removedIds)) {
+            deletion.bindValue(0, id);
             if (!deletion.exec()) {
                 fail(deletion.lastError());
                 return false;
@@ -438,7 +655,7 @@ bool ScheduleFile::writeEdits()
             update.bindValue(2, event->startTime());
             update.bindValue(3, event->endTime());
             update.bindValue(4, notNull(event->eventLocation()));
-            update.bindValue(5, entry.id.toString(QUuid::WithoutBraces));
+            update.bindValue(5, entry.id);
             if (!update.exec()) {
                 fail(update.lastError());
                 return false;
@@ -492,8 +709,7 @@ QString ScheduleFile::moveAside() const
 
 void ScheduleFile::fail(const QSqlError &aError)
 {
-    const int code = sqliteCode(aError);
-    lastCode = code;
-    lastFailure
-        = ScheduleText::notKept(path, code == SqliteFull ? ScheduleText::diskFull() : ScheduleText::writeFailed());
+    lastCode = sqliteCode(aError);
+    lastCause = cause(lastCode);
+    lastFailure = ScheduleText::notKept(path, lastCause);
 }

@@ -3,13 +3,13 @@
 
 #include <QList>
 #include <QString>
-#include <QUuid>
 
 #include <sys/types.h>
 
 class MEvent;
 class QAbstractItemModel;
 class QSqlError;
+class QSqlQuery;
 
 // Keeps the run's events in an SQLite file, so that a restart, a crash or a
 // power cut loses none that had been accepted. It reads the kept events at
@@ -26,11 +26,16 @@ public:
 
     // Opens the file, making it when there is none, and returns the kept
     // events in the order they were added, each with its type looked up in
-    // aTypes by name. A file that cannot be used is moved aside, unchanged,
-    // and a new one is made in its place. The events live for the run.
+    // aTypes by name. A schedule that SQLite finds damaged, one of a newer
+    // version and one whose tables are not this version's are moved aside,
+    // unchanged, and a new one is made in their place; nothing else is ever
+    // moved. What is not a schedule at all (see SchedulePath) is left as it
+    // is, and so is a file that the system will not let be read or written
+    // for now. The events live for the run.
     QList<MEvent *> open(const QAbstractItemModel *aTypes);
-    // False when another program holds the file or Qt's SQLite driver is
-    // missing: then nothing is kept.
+    // False when another program holds the file, Qt's SQLite driver is
+    // missing, or the file is not one to keep a schedule in: then nothing is
+    // kept.
     bool isKeeping() const;
     // What the person is to be told about the opening; empty when all went
     // well.
@@ -49,14 +54,23 @@ public:
     QString failure() const;
 
 private:
-    enum class Reading { Read, InUse, Unusable };
+    enum class Reading { Read, InUse, Unusable, NotOurs, Failed };
+    enum class Check { Quick, Full };
     struct Entry
     {
         const MEvent *event;
-        QUuid id;
+        // As the file holds it: read and written as text.
+        QString id;
     };
 
     Reading read(const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents, QString *aWhy);
+    Reading readWith(const QString &aName, const QString &aOptions, bool aExclusive, Check aCheck,
+                     const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents, QString *aWhy);
+    Reading readRows(QSqlQuery *aQuery, Check aCheck, const QAbstractItemModel *aTypes, QList<MEvent *> *aEvents,
+                     QString *aWhy);
+    Reading judge(const QSqlError &aError, QString *aWhy) const;
+    QString cause(int aCode) const;
+    bool make();
     bool attach();
     void detach();
     bool writeWaiting();
@@ -73,6 +87,10 @@ private:
     bool attached = false;
     QString openingNotice;
     QString lastFailure;
+    // Why the last failure came, in plain words.
+    QString lastCause;
+    // Events of the file that could not be shown.
+    int leftOut = 0;
     // SQLite's result code of the last failure.
     int lastCode = 0;
     // Every event of the run, in order; those from keptCount on are not in
@@ -81,8 +99,8 @@ private:
     int keptCount = 0;
     // Rows of the file that are to go, and rows whose event has changed since
     // they were written: both wait, as events do, for a write that succeeds.
-    QList<QUuid> removedIds;
-    QList<QUuid> changedIds;
+    QList<QString> removedIds;
+    QList<QString> changedIds;
     // The file that is open, to tell when it has been removed or replaced.
     dev_t device = 0;
     ino_t inode = 0;

@@ -6,9 +6,9 @@ namespace ScheduleText {
 
 namespace {
 
-QString text(const char *aText)
+QString text(const char *aText, int aCount = -1)
 {
-    return QCoreApplication::translate("Schedule", aText);
+    return QCoreApplication::translate("Schedule", aText, nullptr, aCount);
 }
 
 }
@@ -35,14 +35,10 @@ QString newer()
     return text("it was made by a newer version of Site Scheduler");
 }
 
-QString folder()
+QString wrongShape()
 {
-    return text("it is a folder");
-}
-
-QString noPermission()
-{
-    return text("the program may not read it");
+    return text("it is a schedule of this version whose tables are not as this version makes them, "
+                "so no event could be kept in it");
 }
 
 QString notMoved(const QString &aPath, const QString &aWhy)
@@ -65,12 +61,12 @@ QString noDriver()
                 "Events made now are gone when the program ends.");
 }
 
-QString cannotMake(const QString &aPath)
+QString cannotMake(const QString &aPath, const QString &aWhy)
 {
-    return text("The schedule in %1 cannot be written for now.\n\n"
+    return text("The schedule in %1 cannot be written for now: %2.\n\n"
                 "Events made now stay until the program ends, and are kept as soon as the file can be written: "
                 "the program tries again at each Accept.")
-        .arg(aPath);
+        .arg(aPath, aWhy);
 }
 
 QString notKept(const QString &aPath, const QString &aWhy)
@@ -85,9 +81,119 @@ QString diskFull()
     return text("the disk is full");
 }
 
-QString writeFailed()
+QString writeFailed(int aCode)
 {
-    return text("the file could not be written");
+    return text("the file could not be written (SQLite's error %1)").arg(aCode);
+}
+
+QString readFailed(int aCode)
+{
+    return text("the file could not be read (SQLite's error %1)").arg(aCode);
+}
+
+QString readOnlyDisk()
+{
+    return text("the disk it is on is read-only");
+}
+
+QString permissionDenied()
+{
+    return text("permission denied: the user the program runs as may not change it or its folder");
+}
+
+QString heldElsewhere()
+{
+    return text("another program holds it");
+}
+
+QString notRead(const QString &aPath, const QString &aWhy)
+{
+    return text("The schedule in %1 could not be read: %2. It is left where it is, as it is.\n\n"
+                "Events made now are not kept: they are gone when the program ends.")
+        .arg(aPath, aWhy);
+}
+
+QString unreadable()
+{
+    return text("permission denied: the user the program runs as may not read it");
+}
+
+QString notOurs(const QString &aPath)
+{
+    return text("%1 is a database of another program, not a schedule. It is left where it is, as it is.\n\n"
+                "Events made now are not kept: they are gone when the program ends. "
+                "Start the program with another file after --schedule to keep them.")
+        .arg(aPath);
+}
+
+QString leftOut(const QString &aPath, int aCount)
+{
+    return text("Some events in the schedule in %1 hold an hour outside 0 to 24 or a day that is no date: "
+                "those %n are not shown. They stay in the file as they are.",
+                aCount)
+        .arg(aPath);
+}
+
+QString refused(const QString &aPath, const QString &aWhy)
+{
+    return text("sitescheduler: %1 cannot hold the schedule: %2. Nothing was changed there; "
+                "choose another file with --schedule.")
+        .arg(aPath, aWhy);
+}
+
+QString isFolder()
+{
+    return text("it is a folder");
+}
+
+QString isPipe()
+{
+    return text("it is a named pipe (FIFO)");
+}
+
+QString isDevice()
+{
+    return text("it is a device");
+}
+
+QString isSocket()
+{
+    return text("it is a socket");
+}
+
+QString isNoFile()
+{
+    return text("it is not a regular file");
+}
+
+QString notSqlite()
+{
+    return text("it is a file that is not a schedule (it does not begin as an SQLite database)");
+}
+
+QString danglingLink()
+{
+    return text("it is a link to a file that does not exist");
+}
+
+QString foreignLink()
+{
+    return text("it is a link, and not to a regular file of the user's own");
+}
+
+QString noFolder(const QString &aFolder)
+{
+    return text("the folder %1 does not exist").arg(aFolder);
+}
+
+QString nameTooLong(int aLongest)
+{
+    return text("its name is too long for the files kept beside it: at most %1 bytes here").arg(aLongest);
+}
+
+QString cannotLook(const QString &aWhy)
+{
+    return text("it cannot be looked at: %1").arg(aWhy);
 }
 
 }

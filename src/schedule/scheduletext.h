@@ -11,17 +11,43 @@ QString title();
 QString unusable(const QString &aPath, const QString &aWhy, const QString &aMovedTo);
 QString damaged();
 QString newer();
-QString folder();
-QString noPermission();
+// A schedule of this version whose layout is not this version's.
+QString wrongShape();
 // A file that could not be used and could not be moved aside either.
 QString notMoved(const QString &aPath, const QString &aWhy);
 QString inUse(const QString &aPath);
 QString noDriver();
 // No file could be made, or the one there cannot be written for now.
-QString cannotMake(const QString &aPath);
+QString cannotMake(const QString &aPath, const QString &aWhy);
 QString notKept(const QString &aPath, const QString &aWhy);
 QString diskFull();
-QString writeFailed();
+QString writeFailed(int aCode);
+QString readFailed(int aCode);
+QString readOnlyDisk();
+QString permissionDenied();
+QString heldElsewhere();
+// A file that is left where it is because the system would not let it be
+// read.
+QString notRead(const QString &aPath, const QString &aWhy);
+QString unreadable();
+// An SQLite database that this program did not make.
+QString notOurs(const QString &aPath);
+// Events whose hours or day cannot be shown.
+QString leftOut(const QString &aPath, int aCount);
+
+// A path refused at start, in one line, and why.
+QString refused(const QString &aPath, const QString &aWhy);
+QString isFolder();
+QString isPipe();
+QString isDevice();
+QString isSocket();
+QString isNoFile();
+QString notSqlite();
+QString danglingLink();
+QString foreignLink();
+QString noFolder(const QString &aFolder);
+QString nameTooLong(int aLongest);
+QString cannotLook(const QString &aWhy);
 
 }
 
