@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSlider>
 #include <QSqlDatabase>
@@ -624,6 +625,8 @@ private slots:
     void cleanup();
     void commandLine_data();
     void commandLine();
+    void unknownArgumentsAreRefused_data();
+    void unknownArgumentsAreRefused();
     void helpAndVersion();
     void programKeepsInTheFileItIsGiven();
     void keptEventsComeBackAfterRestart_data();
@@ -690,11 +693,48 @@ void TestSchedule::commandLine_data()
     QTest::newRow("both, as the kiosk starts")
         << QStringList{"sitescheduler", "--kiosk", "--schedule", "/var/lib/sitescheduler/schedule.db"}
         << "/var/lib/sitescheduler/schedule.db" << true;
-    QTest::newRow("unknown ones around it")
-        << QStringList{"sitescheduler", "--no-such-option", "meaningless.txt", "--schedule", "b.db", "-x"} << "b.db"
-        << false;
-    QTest::newRow("unknown ones alone") << QStringList{"sitescheduler", "--no-such-option", "meaningless.txt"} << ""
-                                        << false;
+    QTest::newRow("one dash, as Qt's own options") << QStringList{"sitescheduler", "-kiosk"} << "" << true;
+}
+
+void TestSchedule::unknownArgumentsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("misspelt schedule") << QStringList{"--schedul", "schedule.db"} << 2
+                                       << QByteArray("sitescheduler: unknown option --schedul. See sitescheduler "
+                                                     "--help.");
+    QTest::newRow("misspelt kiosk") << QStringList{"--kisok"} << 2 << QByteArray("unknown option --kisok.");
+    QTest::newRow("misspelt, with a value")
+        << QStringList{"--shedule=schedule.db"} << 2 << QByteArray("unknown option --shedule.");
+    QTest::newRow("unknown letter") << QStringList{"-x", "--kiosk"} << 2 << QByteArray("unknown option -x.");
+    QTest::newRow("stray argument") << QStringList{"schedule.db"} << 2
+                                    << QByteArray("unexpected argument schedule.db.");
+    QTest::newRow("stray after the schedule")
+        << QStringList{"--schedule", "a.db", "schedule.db"} << 2 << QByteArray("unexpected argument schedule.db.");
+    QTest::newRow("schedule without its file")
+        << QStringList{"--schedule"} << 2 << QByteArray("Missing value after '--schedule'. See");
+    QTest::newRow("Qt's own options") << QStringList{"-style", "fusion", "-reverse", "--version"} << 0
+                                      << QByteArray("sitescheduler 1.0");
+}
+
+// A misspelt option would start the program without what was asked for,
+// with nothing kept, say: it ends before any window, says what it did not
+// know, and makes nothing.
+void TestSchedule::unknownArgumentsAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    // Every file named is in the test's own folder, which must stay empty.
+    for (QString &argument : arguments)
+        argument.replace(QRegularExpression("^(--\\w+=)?(\\w+\\.db)$"), "\\1" + folder->path() + "/\\2");
+    said.replace("schedule.db", QFile::encodeName(path));
+    Child program(QStringLiteral(PROGRAM_PATH), QStringList{"-platform", "offscreen"} + arguments, {});
+    QVERIFY2(program.finish(), program.failure().constData());
+    QVERIFY2(program.exitedWith(status), program.err.constData());
+    QVERIFY2((program.out + program.err).contains(said), (program.out + program.err).constData());
+    QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void TestSchedule::commandLine()

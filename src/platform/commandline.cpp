@@ -6,6 +6,32 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// Ends the program before any window, with the status that the shell's
+// conventions give a misused command.
+[[noreturn]] void refuse(const QString &aWhy)
+{
+    std::fprintf(
+        stderr, "%s\n",
+        qPrintable(
+            QCoreApplication::translate("CommandLine", "sitescheduler: %1. See sitescheduler --help.").arg(aWhy)));
+    std::exit(2);
+}
+
+// The unknown option aName as it stood on the command line.
+QString asTyped(const QString &aName, const QStringList &aArguments)
+{
+    for (const QString &argument : aArguments.mid(1)) {
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section('=', 0, 0);
+        if (argument.startsWith('-') && name == aName)
+            return argument.section('=', 0, 0);
+    }
+    return QStringLiteral("--") + aName;
+}
+
+} // namespace
+
 CommandLine::CommandLine(const QStringList &aArguments)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(SITESCHEDULER_VERSION));
@@ -28,15 +54,30 @@ CommandLine::CommandLine(const QStringList &aArguments)
         QStringLiteral("kiosk"),
         QCoreApplication::translate("CommandLine", "One screen at a time, full-screen, sized for a gloved finger."));
     parser.addOption(kioskOption);
-    // Unknown options are no error; an option of ours without its value is.
+    // "-kiosk" is read as the word it is, not as the letters -k -i -o -s -k,
+    // so that a refusal names what was typed.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // An option of ours without its value is an error at once; an unknown
+    // one only after --help and --version have had their say.
     if (!parser.parse(aArguments) && parser.unknownOptionNames().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        std::exit(2);
+        QString why = parser.errorText();
+        if (why.endsWith('.'))
+            why.chop(1);
+        refuse(why);
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp();
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
+    // A misspelt option would otherwise start the program without what it
+    // asked for: with nothing kept, say, and every event gone at Quit. The
+    // toolkit has taken its own options (-platform and the rest) by now.
+    if (!parser.unknownOptionNames().isEmpty())
+        refuse(QCoreApplication::translate("CommandLine", "unknown option %1")
+                   .arg(asTyped(parser.unknownOptionNames().constFirst(), aArguments)));
+    if (!parser.positionalArguments().isEmpty())
+        refuse(QCoreApplication::translate("CommandLine", "unexpected argument %1")
+                   .arg(parser.positionalArguments().constFirst()));
     schedule = parser.value(scheduleOption);
     kioskMode = parser.isSet(kioskOption);
 }

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // The program's own options, read once the toolkit has taken its own.
-// Arguments it does not know are ignored, as they always were; --help and
-// --version print their text and end the program.
+// --help and --version print their text and end the program; an option it
+// does not know, or an argument it does not expect, ends it with status 2.
 class CommandLine
 {
 public:
