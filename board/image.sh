@@ -107,6 +107,13 @@ as_root tar -C "$root" -xf "$base"
 mount_system
 as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
 package=$(bash scripts/make-package.sh "$architecture" | tail -n 1)
+# For the board test only: the restart's floor, the benchmarks' plain
+# start-up window built for the board (board/floor), which the test runs
+# under the kiosk unit in the program's place.
+floor=build-floor-$architecture
+cmake -S board/floor -B "$floor" --toolchain "$PWD/cmake/toolchain-$architecture.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$floor" -j8 >/dev/null
 as_root cp "$package" "$root/tmp/"
 inside apt-get update -q >/dev/null
 # evemu-tools is there for the board test only: its touch screen, below.
@@ -136,6 +143,12 @@ as_root install -D -m 0755 board/sitescheduler-touch "$root/usr/local/lib/sitesc
 as_root install -D -m 0644 board/sitescheduler-touch.desc "$root/usr/local/share/sitescheduler-touch.desc"
 as_root install -D -m 0644 board/sitescheduler-touch.service "$root/etc/systemd/system/sitescheduler-touch.service"
 as_root install -D -m 0644 board/60-sitescheduler-touch.rules "$root/etc/udev/rules.d/60-sitescheduler-touch.rules"
+# uinput is loaded at boot, so that the touch screen's locked-down service
+# loads no module.
+as_root install -D -m 0644 /dev/null "$root/etc/modules-load.d/sitescheduler-touch.conf"
+as_root sh -c "echo uinput >'$root/etc/modules-load.d/sitescheduler-touch.conf'"
+# The restart's floor, made above.
+as_root install -D -m 0755 "$floor/startup_plain" "$root/usr/local/lib/sitescheduler-floor"
 # The file system below keeps whole seconds of each time only, and
 # fontconfig takes a cache whose folder's time has changed for stale: the
 # font folders' times are made whole seconds and the caches made again, so
