@@ -15,9 +15,6 @@ from figures import spread
 # exposure (0 none, 10 all), and the groups its program may run in.
 SECURITY_TARGET = 1.0
 KIOSK_GROUPS = {"sitescheduler", "video", "input"}
-# A crash's restart, from the kill to the painted main window: a figure
-# reported beside its target, as the boot ratio is, not a timed check.
-RESTART_TARGET = 3.0
 # The restart against its floor: crashes of each, the program's and the
 # floor's in turn, and the most the program's median may be over the
 # floor's.
@@ -349,8 +346,10 @@ def crash_restart(run, board):
             split = "kill to exit (the core file) %.1f s, exit to start %.1f s, start to paint %.1f s" % (
                 moments["exited"] - guest_killed, moments["started"] - moments["exited"],
                 restart - (moments["started"] - guest_killed))
-        run.figures.at_most("crash (SIGSEGV) with a screen open to the painted main window, s", round(restart, 2),
-                            RESTART_TARGET, detail=split)
+        # Its seconds are reported: what the restart is held to is its ratio
+        # to the plain window's under the same unit, measured below.
+        run.figures.add("crash (SIGSEGV) with a screen open to the painted main window, s", round(restart, 2),
+                        detail=split)
         after = kiosk_pid(board)
         if after is None or after == before:
             raise AssertionError("no new program after the crash")
