@@ -5,16 +5,18 @@
 #include "clock.h"
 #include "event.h"
 #include "eventmodel.h"
+#include "input/tapguard.h"
 #include "pictures/picture.h"
 #include "platform/qtcompat.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletext.h"
-#include "input/tapguard.h"
 #include "viewdialog.h"
 
 #include <QFont>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -117,18 +119,21 @@ void MainWindow::updateTodayPanel()
     QLayout *windowLayout = form->centralWidget->layout();
     windowLayout->setEnabled(false);
     const QList<MEvent *> events = storage.dayEvents(today);
+    // Before the rows are made, so that they are made where they stay.
+    if (todayPanelOverflows(events.size()))
+        scrollTodayPanel();
+    QWidget *rowParent = panel->parentWidget();
     for (int row = 0; row < events.size(); ++row) {
         const MEvent *event = events.at(row);
         if (event->endTime() < now.time().hour())
             continue;
         if (rowsTaken.contains(row))
             continue;
-        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), form->centralWidget);
+        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), rowParent);
         panel->addWidget(typeLabel, row, 0);
         typeLabel->show();
-        QLabel *timeLabel
-            = new QLabel("Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()),
-                         form->centralWidget);
+        QLabel *timeLabel = new QLabel(
+            "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), rowParent);
         panel->addWidget(timeLabel, row, 1);
         timeLabel->show();
     }
@@ -143,6 +148,43 @@ void MainWindow::tell(const QString &aText)
     auto *box = new QMessageBox(QMessageBox::Warning, ScheduleText::title(), aText, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// Whether aRows rows under "Today" take more height than the screen has
+// left beside the buttons and the heading. Every row is one line of the
+// window's font, so its height tells, without measuring every label.
+bool MainWindow::todayPanelOverflows(qsizetype aRows) const
+{
+    QGridLayout *panel = form->todayPanelLayout;
+    if (panel->parent() != form->verticalLayout)
+        return false;
+    const int rowHeight = fontMetrics().height() + qMax(0, panel->verticalSpacing());
+    const int room = screen()->availableGeometry().height() - form->addButton->sizeHint().height()
+        - form->todayLabel->sizeHint().height();
+    return aRows * rowHeight > room;
+}
+
+// The rows move, in their place, into a scroll area that shows a scroll bar
+// while there is more than it shows, so that the window never grows past the
+// screen. A normal day's window keeps the form's layout.
+void MainWindow::scrollTodayPanel()
+{
+    QBoxLayout *holder = form->verticalLayout;
+    const int place = holder->indexOf(form->todayPanelLayout);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    holder->takeAt(place);
+    column->addLayout(form->todayPanelLayout);
+    column->addStretch(1);
+
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    area->setObjectName(QStringLiteral("todayScrollArea"));
+    holder->insertWidget(place, area, 1);
 }
 
 void MainWindow::clearTodayPanel()

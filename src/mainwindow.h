@@ -33,6 +33,8 @@ private slots:
 private:
     void updateTodayPanel();
     void clearTodayPanel();
+    bool todayPanelOverflows(qsizetype aRows) const;
+    void scrollTodayPanel();
     void tell(const QString &aText);
 
     Ui_MainWindow *form;
