@@ -105,7 +105,8 @@ void MainWindow::updateTodayPanel()
     }
 
     QGridLayout *panel = form->todayPanelLayout;
-    // The rows already listed, found in one pass over the grid's items.
+    // The rows already listed or waiting, found in one pass over the grid's
+    // items.
     QSet<int> rowsTaken;
     for (int i = 0; i < panel->count(); ++i) {
         int row, column, rowSpan, columnSpan;
@@ -113,32 +114,67 @@ void MainWindow::updateTodayPanel()
         if (column == 0)
             rowsTaken.insert(row);
     }
+    for (qsizetype i = waitingFrom; i < waitingRows.size(); ++i)
+        rowsTaken.insert(waitingRows.at(i).row);
 
-    // The window is laid out once, after all the new rows are in, not again
-    // for every label shown.
-    QLayout *windowLayout = form->centralWidget->layout();
-    windowLayout->setEnabled(false);
     const QList<MEvent *> events = storage.dayEvents(today);
     // Before the rows are made, so that they are made where they stay.
     if (todayPanelOverflows(events.size()))
         scrollTodayPanel();
-    QWidget *rowParent = panel->parentWidget();
+    const bool listing = waitingFrom < waitingRows.size();
     for (int row = 0; row < events.size(); ++row) {
         const MEvent *event = events.at(row);
         if (event->endTime() < now.time().hour())
             continue;
         if (rowsTaken.contains(row))
             continue;
+        waitingRows.append({row, event});
+    }
+    // A batch that is already on its way lists the new rows after its own.
+    if (!listing)
+        listWaitingRows();
+}
+
+// Makes the next batch of waiting rows, and leaves the rest to the event
+// loop, so that the window shows, and a termination is heeded, while a long
+// day is listed. Each batch is as large as a fraction of the rows already
+// listed: the panel is laid out again once a batch, and so a few times in
+// all, whatever the number of rows.
+void MainWindow::listWaitingRows()
+{
+    const qsizetype FirstBatch = 500;
+    const qsizetype batch = qMax(FirstBatch, form->todayPanelLayout->count() / 8);
+    const qsizetype end = qMin(waitingRows.size(), waitingFrom + batch);
+    QGridLayout *panel = form->todayPanelLayout;
+    QWidget *rowParent = panel->parentWidget();
+    // The window, and the scroll area's content the rows may be in, are laid
+    // out once, after the batch is in: a label shown on a shown widget lays
+    // out the widget's layout at once, moving every row already there.
+    QLayout *windowLayout = form->centralWidget->layout();
+    QLayout *rowsLayout = rowParent->layout();
+    windowLayout->setEnabled(false);
+    rowsLayout->setEnabled(false);
+    for (; waitingFrom < end; ++waitingFrom) {
+        const WaitingRow &waiting = waitingRows.at(waitingFrom);
+        const MEvent *event = waiting.event;
         QLabel *typeLabel = new QLabel(event->eventType().data().toString(), rowParent);
-        panel->addWidget(typeLabel, row, 0);
+        panel->addWidget(typeLabel, waiting.row, 0);
         typeLabel->show();
         QLabel *timeLabel = new QLabel(
             "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), rowParent);
-        panel->addWidget(timeLabel, row, 1);
+        panel->addWidget(timeLabel, waiting.row, 1);
         timeLabel->show();
     }
+    rowsLayout->setEnabled(true);
     windowLayout->setEnabled(true);
+    rowsLayout->activate();
     windowLayout->activate();
+    if (waitingFrom < waitingRows.size()) {
+        QTimer::singleShot(0, this, &MainWindow::listWaitingRows);
+    } else {
+        waitingRows.clear();
+        waitingFrom = 0;
+    }
 }
 
 // A box that stays until it is tapped away, so that a person who looked away
@@ -189,6 +225,8 @@ void MainWindow::scrollTodayPanel()
 
 void MainWindow::clearTodayPanel()
 {
+    waitingRows.clear();
+    waitingFrom = 0;
     while (QLayoutItem *item = form->todayPanelLayout->takeAt(0)) {
         delete item->widget();
         delete item;
