@@ -187,16 +187,17 @@ void MainWindow::tell(const QString &aText)
 }
 
 // Whether aRows rows under "Today" take more height than the screen has
-// left beside the buttons and the heading. Every row is one line of the
-// window's font, so its height tells, without measuring every label.
+// left beside the rest of the window. Every row is one line of the window's
+// font, so its height tells, without measuring every label.
 bool MainWindow::todayPanelOverflows(qsizetype aRows) const
 {
     QGridLayout *panel = form->todayPanelLayout;
     if (panel->parent() != form->verticalLayout)
         return false;
     const int rowHeight = fontMetrics().height() + qMax(0, panel->verticalSpacing());
-    const int room = screen()->availableGeometry().height() - form->addButton->sizeHint().height()
-        - form->todayLabel->sizeHint().height();
+    const int frame = frameGeometry().height() - height();
+    const int rest = form->verticalLayout->minimumSize().height() - panel->minimumSize().height();
+    const int room = screen()->availableGeometry().height() - frame - rest;
     return aRows * rowHeight > room;
 }
 
