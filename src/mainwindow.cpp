@@ -211,6 +211,10 @@ void MainWindow::scrollTodayPanel()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    // The content grows with its rows as they are laid out, not later when
+    // the scroll area has its turn: squeezed into the height it had, every
+    // row would move up, and back down again.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     holder->takeAt(place);
     column->addLayout(form->todayPanelLayout);
     column->addStretch(1);
