@@ -154,6 +154,12 @@ void MainWindow::listWaitingRows()
     QLayout *rowsLayout = rowParent->layout();
     windowLayout->setEnabled(false);
     rowsLayout->setEnabled(false);
+    // A label shown on a shown window posts a request to be drawn, wherever
+    // the layout is to put it, and each such request looks at every row made
+    // after it. A label's place is drawn when the layout puts it there, so
+    // the batch's requests are dropped, in one pass; those posted before
+    // the batch are delivered first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     for (; waitingFrom < end; ++waitingFrom) {
         const WaitingRow &waiting = waitingRows.at(waitingFrom);
         const MEvent *event = waiting.event;
@@ -165,6 +171,7 @@ void MainWindow::listWaitingRows()
         panel->addWidget(timeLabel, waiting.row, 1);
         timeLabel->show();
     }
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
     rowsLayout->setEnabled(true);
     windowLayout->setEnabled(true);
     rowsLayout->activate();

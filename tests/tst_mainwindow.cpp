@@ -39,6 +39,7 @@ private slots:
     void headingDrawsWithoutItsFont();
     void todayPanelStartsEmpty();
     void longDayScrollsWithinTheScreen();
+    void addedRowIsDrawnOnTheScreen();
     void catalogueHoldsTwoTypes();
     void quitEndsEventLoopWithZero();
     void keyboardFocusShowsOnTheButtons_data();
@@ -227,6 +228,32 @@ void TestMainWindow::longDayScrollsWithinTheScreen()
         QTest::mouseClick(bar, Qt::LeftButton, {}, below.center());
     }
     QTRY_VERIFY(lastShown());
+}
+
+// A row added under Today is drawn on the screen, not only in the widgets:
+// what the window system was handed shows its text.
+void TestMainWindow::addedRowIsDrawnOnTheScreen()
+{
+    const QDate today(2031, 5, 14);
+    const GuiTest::PinnedClock clock(QDateTime(today, QTime(8, 0)));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(GuiTest::add(window, {0, today, 9, 17}));
+    QWidget *time = child<QGridLayout>(&window, "todayPanelLayout")->itemAtPosition(0, 1)->widget();
+    const QRect place(time->mapTo(&window, QPoint(0, 0)), time->size());
+    auto inked = [&] {
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), place.x(), place.y(), place.width(), place.height())
+                                 .toImage();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixel(x, y) != shown.pixel(0, 0);
+        }
+        return count;
+    };
+    QTRY_VERIFY(inked() > 20);
 }
 
 // The catalogue is seen where a person sees it: in the event-type picker.
