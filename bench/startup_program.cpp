@@ -2,10 +2,10 @@
 // been painted.
 //   startup_program [PICTURE]   (saves what the window shows to PICTURE too)
 
-#include "platform/appidentity.h"
 #include "firstpaint.h"
-#include "pictures/iconcachestyle.h"
 #include "mainwindow.h"
+#include "pictures/iconcachestyle.h"
+#include "platform/appidentity.h"
 
 #include <QApplication>
 

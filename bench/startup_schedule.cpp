@@ -2,10 +2,10 @@
 // included, quitting once the main window has been painted.
 //   startup_schedule [--schedule FILE]
 
-#include "platform/appidentity.h"
-#include "platform/commandline.h"
 #include "firstpaint.h"
 #include "mainwindow.h"
+#include "platform/appidentity.h"
+#include "platform/commandline.h"
 #include "schedule/schedulefile.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 #include "ui_adddialog.h"
 
 #include "choosedatesdialog.h"
-#include "input/doubletap.h"
 #include "event.h"
 #include "eventmodel.h"
+#include "input/doubletap.h"
 #include "pictures/picture.h"
 
 #include <QStandardItemModel>

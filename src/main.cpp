@@ -1,10 +1,10 @@
-#include "platform/appidentity.h"
-#include "platform/commandline.h"
-#include "pictures/iconcachestyle.h"
 #include "kiosk/kioskmode.h"
 #include "mainwindow.h"
-#include "schedule/schedulefile.h"
+#include "pictures/iconcachestyle.h"
+#include "platform/appidentity.h"
+#include "platform/commandline.h"
 #include "platform/unixsignals.h"
+#include "schedule/schedulefile.h"
 
 #include <QApplication>
 #include <QScreen>

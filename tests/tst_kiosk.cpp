@@ -1,9 +1,9 @@
 #include "event.h"
 #include "eventmodel.h"
 #include "kiosk/kioskmode.h"
+#include "kiosk/touchsizes.h"
 #include "mainwindow.h"
 #include "showinfodialog.h"
-#include "kiosk/touchsizes.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "platform/commandline.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
 #include "mainwindow.h"
+#include "platform/commandline.h"
 #include "schedule/schedulefile.h"
 
 #include <QApplication>
