@@ -49,6 +49,12 @@ QT_QPA_PLATFORM=offscreen ./bench_growth >>"$lines"
 QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" >>"$lines"
 # Reading the kept schedule against plain Qt SQL.
 QT_QPA_PLATFORM=offscreen ./bench_reading ./startup_schedule ./startup_plainschedule . 41 >>"$lines"
+# The day's events under "Today" as they grow: start-up with 1,000 to
+# 100,000 of them kept, and one Accept beside 0 to 274 rows. Their schedules
+# are made in memory, since one made on the disk syncs at every event.
+QT_QPA_PLATFORM=offscreen ./bench_todaystart ./startup_schedule /dev/shm 5 >>"$lines"
+on_xvfb env QT_QPA_PLATFORM=xcb ./bench_todaystart ./startup_schedule /dev/shm 5 >>"$lines"
+QT_QPA_PLATFORM=offscreen ./bench_todayaccept /dev/shm >>"$lines"
 if ! $quick; then
     # Each event goes through the real screens: 11,100 of them on each
     # platform, about seven minutes each.

@@ -16,6 +16,8 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -106,7 +108,8 @@ void MainWindow::updateTodayPanel()
     }
 
     QGridLayout *panel = form->todayPanelLayout;
-    // The rows already listed, found in one pass over the grid's items.
+    // The rows already listed or waiting, found in one pass over the grid's
+    // items.
     QSet<int> rowsTaken;
     for (int i = 0; i < panel->count(); ++i) {
         int row, column, rowSpan, columnSpan;
@@ -114,29 +117,74 @@ void MainWindow::updateTodayPanel()
         if (column == 0)
             rowsTaken.insert(row);
     }
+    for (qsizetype i = waitingFrom; i < waitingRows.size(); ++i)
+        rowsTaken.insert(waitingRows.at(i).row);
 
-    // The window is laid out once, after all the new rows are in, not again
-    // for every label shown.
-    QLayout *windowLayout = form->centralWidget->layout();
-    windowLayout->setEnabled(false);
     const QList<MEvent *> events = storage.dayEvents(today);
+    // Before the rows are made, so that they are made where they stay.
+    if (todayPanelOverflows(events.size()))
+        scrollTodayPanel();
+    const bool listing = waitingFrom < waitingRows.size();
     for (int row = 0; row < events.size(); ++row) {
         const MEvent *event = events.at(row);
         if (event->endTime() < now.time().hour())
             continue;
         if (rowsTaken.contains(row))
             continue;
-        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), form->centralWidget);
-        panel->addWidget(typeLabel, row, 0);
+        waitingRows.append({row, event});
+    }
+    // A batch that is already on its way lists the new rows after its own.
+    if (!listing)
+        listWaitingRows();
+}
+
+// Makes the next batch of waiting rows, and leaves the rest to the event
+// loop, so that the window shows, and a termination is heeded, while a long
+// day is listed. Each batch is as large as a fraction of the rows already
+// listed: the panel is laid out again once a batch, and so a few times in
+// all, whatever the number of rows.
+void MainWindow::listWaitingRows()
+{
+    const qsizetype FirstBatch = 500;
+    const qsizetype batch = qMax(FirstBatch, form->todayPanelLayout->count() / 8);
+    const qsizetype end = qMin(waitingRows.size(), waitingFrom + batch);
+    QGridLayout *panel = form->todayPanelLayout;
+    QWidget *rowParent = panel->parentWidget();
+    // The window, and the scroll area's content the rows may be in, are laid
+    // out once, after the batch is in: a label shown on a shown widget lays
+    // out the widget's layout at once, moving every row already there.
+    QLayout *windowLayout = form->centralWidget->layout();
+    QLayout *rowsLayout = rowParent->layout();
+    windowLayout->setEnabled(false);
+    rowsLayout->setEnabled(false);
+    // A label shown on a shown window posts a request to be drawn, wherever
+    // the layout is to put it, and each such request looks at every row made
+    // after it. A label's place is drawn when the layout puts it there, so
+    // the batch's requests are dropped, in one pass; those posted before
+    // the batch are delivered first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    for (; waitingFrom < end; ++waitingFrom) {
+        const WaitingRow &waiting = waitingRows.at(waitingFrom);
+        const MEvent *event = waiting.event;
+        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), rowParent);
+        panel->addWidget(typeLabel, waiting.row, 0);
         typeLabel->show();
-        QLabel *timeLabel
-            = new QLabel("Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()),
-                         form->centralWidget);
-        panel->addWidget(timeLabel, row, 1);
+        QLabel *timeLabel = new QLabel(
+            "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), rowParent);
+        panel->addWidget(timeLabel, waiting.row, 1);
         timeLabel->show();
     }
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+    rowsLayout->setEnabled(true);
     windowLayout->setEnabled(true);
+    rowsLayout->activate();
     windowLayout->activate();
+    if (waitingFrom < waitingRows.size()) {
+        QTimer::singleShot(0, this, &MainWindow::listWaitingRows);
+    } else {
+        waitingRows.clear();
+        waitingFrom = 0;
+    }
 }
 
 // A box that stays until it is tapped away, so that a person who looked away
@@ -155,8 +203,52 @@ void MainWindow::rebuildTodayPanel()
     updateTodayPanel();
 }
 
+// Whether aRows rows under "Today" take more height than the screen has
+// left beside the rest of the window. Every row is one line of the window's
+// font, so its height tells, without measuring every label.
+bool MainWindow::todayPanelOverflows(qsizetype aRows) const
+{
+    QGridLayout *panel = form->todayPanelLayout;
+    if (panel->parent() != form->verticalLayout)
+        return false;
+    const int rowHeight = fontMetrics().height() + qMax(0, panel->verticalSpacing());
+    const int frame = frameGeometry().height() - height();
+    const int rest = form->verticalLayout->minimumSize().height() - panel->minimumSize().height();
+    const int room = screen()->availableGeometry().height() - frame - rest;
+    return aRows * rowHeight > room;
+}
+
+// The rows move, in their place, into a scroll area that shows a scroll bar
+// while there is more than it shows, so that the window never grows past the
+// screen. A normal day's window keeps the form's layout.
+void MainWindow::scrollTodayPanel()
+{
+    QBoxLayout *holder = form->verticalLayout;
+    const int place = holder->indexOf(form->todayPanelLayout);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    // The content grows with its rows as they are laid out, not later when
+    // the scroll area has its turn: squeezed into the height it had, every
+    // row would move up, and back down again.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    holder->takeAt(place);
+    column->addLayout(form->todayPanelLayout);
+    column->addStretch(1);
+
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    area->setObjectName(QStringLiteral("todayScrollArea"));
+    holder->insertWidget(place, area, 1);
+}
+
 void MainWindow::clearTodayPanel()
 {
+    waitingRows.clear();
+    waitingFrom = 0;
     while (QLayoutItem *item = form->todayPanelLayout->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -4,6 +4,7 @@
 #include "eventstorage.h"
 
 #include <QDate>
+#include <QList>
 #include <QMainWindow>
 
 class EventEditor;
@@ -31,11 +32,21 @@ public:
 private slots:
     void addButtonClicked();
     void viewButtonClicked();
+    void listWaitingRows();
 
 private:
+    // A row under "Today" that is due but not made yet.
+    struct WaitingRow
+    {
+        int row;
+        const MEvent *event;
+    };
+
     void updateTodayPanel();
     void clearTodayPanel();
     void rebuildTodayPanel();
+    bool todayPanelOverflows(qsizetype aRows) const;
+    void scrollTodayPanel();
     void tell(const QString &aText);
 
     Ui_MainWindow *form;
@@ -47,6 +58,10 @@ private:
     EventEditor *editor = nullptr;
     // The day the today panel's rows were made for.
     QDate panelDay;
+    // Rows due under "Today", in order, that the event loop makes a batch at
+    // a time; the first of them is at waitingFrom.
+    QList<WaitingRow> waitingRows;
+    qsizetype waitingFrom = 0;
 };
 
 #endif

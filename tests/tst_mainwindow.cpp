@@ -8,9 +8,13 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -34,6 +38,8 @@ private slots:
     void headingFont();
     void headingDrawsWithoutItsFont();
     void todayPanelStartsEmpty();
+    void longDayScrollsWithinTheScreen();
+    void addedRowIsDrawnOnTheScreen();
     void catalogueHoldsTwoTypes();
     void quitEndsEventLoopWithZero();
     void keyboardFocusShowsOnTheButtons_data();
@@ -171,6 +177,83 @@ void TestMainWindow::todayPanelStartsEmpty()
     for (const QLabel *label : window.findChildren<QLabel *>())
         texts << label->text();
     QCOMPARE(texts, QStringList{"Today"});
+}
+
+// More rows under Today than the screen holds: the window stays within the
+// screen, a scroll bar shows that there is more, and clicks down its groove
+// bring the last row into view; the rows above it were not made again.
+void TestMainWindow::longDayScrollsWithinTheScreen()
+{
+    const QDate today(2031, 5, 14);
+    const GuiTest::PinnedClock clock(QDateTime(today, QTime(8, 0)));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int screenHeight = window.screen()->availableGeometry().height();
+    const int rows = screenHeight / window.fontMetrics().height() + 10;
+    QGridLayout *panel = child<QGridLayout>(&window, "todayPanelLayout");
+    QLabel *first = nullptr;
+    for (int i = 0; i < rows; ++i) {
+        QVERIFY(GuiTest::add(window, {i % 2, today, 9 + i % 12, 22}));
+        if (!first)
+            first = qobject_cast<QLabel *>(panel->itemAtPosition(0, 0)->widget());
+    }
+    QCOMPARE(panel->count(), 2 * rows);
+    QCOMPARE(panel->itemAtPosition(0, 0)->widget(), first);
+    QVERIFY(window.frameGeometry().height() <= screenHeight);
+
+    auto *area = window.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QWidget *viewport = area->viewport();
+    QWidget *last = panel->itemAtPosition(rows - 1, 1)->widget();
+    QCOMPARE(qobject_cast<QLabel *>(last)->text(), QStringLiteral("Time: %1 - 22").arg(9 + (rows - 1) % 12));
+    auto lastShown
+        = [&] { return viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->size())); };
+    QScrollBar *bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(!lastShown());
+    // Clicks in the bar's groove below its handle page down, as a mouse's do.
+    for (int page = 0; page < rows && !lastShown(); ++page) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect below
+            = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, below.center());
+    }
+    QTRY_VERIFY(lastShown());
+}
+
+// A row added under Today is drawn on the screen, not only in the widgets:
+// what the window system was handed shows its text.
+void TestMainWindow::addedRowIsDrawnOnTheScreen()
+{
+    const QDate today(2031, 5, 14);
+    const GuiTest::PinnedClock clock(QDateTime(today, QTime(8, 0)));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(GuiTest::add(window, {0, today, 9, 17}));
+    QWidget *time = child<QGridLayout>(&window, "todayPanelLayout")->itemAtPosition(0, 1)->widget();
+    const QRect place(time->mapTo(&window, QPoint(0, 0)), time->size());
+    auto inked = [&] {
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), place.x(), place.y(), place.width(), place.height())
+                                 .toImage();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixel(x, y) != shown.pixel(0, 0);
+        }
+        return count;
+    };
+    QTRY_VERIFY(inked() > 20);
 }
 
 // The catalogue is seen where a person sees it: in the event-type picker.

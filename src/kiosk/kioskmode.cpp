@@ -52,6 +52,14 @@ int placeIn(QBoxLayout *aHolder, const QObject *aPart)
     return -1;
 }
 
+// The scroll area whose content aHolder lays out, or none.
+QScrollArea *scrollAreaOf(const QLayout *aHolder)
+{
+    const QWidget *content = aHolder ? aHolder->parentWidget() : nullptr;
+    const QWidget *viewport = content ? content->parentWidget() : nullptr;
+    return viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
+}
+
 }
 
 KioskMode::KioskMode(QScreen *aScreen, QObject *parent)
@@ -177,6 +185,11 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
             holder = qobject_cast<QBoxLayout *>(grownLayout->parent());
         else if (grownWidget && grownWidget->parentWidget())
             holder = qobject_cast<QBoxLayout *>(grownWidget->parentWidget()->layout());
+        // A part that its screen already scrolls is only to follow a finger.
+        if (QScrollArea *area = scrollAreaOf(holder)) {
+            area->setObjectName(QStringLiteral("kioskScrollArea"));
+            continue;
+        }
         const int place = placeIn(holder, part);
         if (place < 0)
             continue;
@@ -184,6 +197,10 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
+        // The content grows with its rows as they are laid out, not later
+        // when the scroll area has its turn: squeezed into the height it had,
+        // every row would move up, and back down again.
+        column->setSizeConstraint(QLayout::SetMinimumSize);
         if (grownLayout) {
             holder->takeAt(place);
             column->addLayout(grownLayout);
