@@ -14,9 +14,11 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -382,6 +384,20 @@ DoubleClickInterval::DoubleClickInterval(int aMilliseconds)
 DoubleClickInterval::~DoubleClickInterval()
 {
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1);
+}
+
+QRect scrollBarPart(QScrollBar *aBar, QStyle::SubControl aPart)
+{
+    QStyleOptionSlider option;
+    option.initFrom(aBar);
+    option.orientation = aBar->orientation();
+    option.minimum = aBar->minimum();
+    option.maximum = aBar->maximum();
+    option.sliderPosition = aBar->sliderPosition();
+    option.sliderValue = aBar->value();
+    option.pageStep = aBar->pageStep();
+    option.singleStep = aBar->singleStep();
+    return aBar->style()->subControlRect(QStyle::CC_ScrollBar, &option, aPart, aBar);
 }
 
 void clickButton(QWidget *aScreen, const char *aObjectName)

@@ -7,10 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QStyle>
 #include <QTest>
 #include <QWidget>
 
 #include <functional>
+
+class QScrollBar;
 
 class QCalendarWidget;
 class QIcon;
@@ -160,6 +163,9 @@ public:
 };
 
 void clickButton(QWidget *aScreen, const char *aObjectName);
+// Where a part of a scroll bar (its groove, the page below its handle) is
+// drawn, in the bar's own coordinates, as its style draws it now.
+QRect scrollBarPart(QScrollBar *aBar, QStyle::SubControl aPart);
 // How many pixels of a widget differ from its top left one: whether it draws
 // anything, its text say.
 int inkedPixels(QWidget *aWidget);

@@ -542,16 +542,7 @@ void TestKiosk::fingerDragScrollsDayDetails()
     QTRY_COMPARE_WITH_TIMEOUT(QScroller::scroller(viewport)->state(), QScroller::Inactive, 2000);
     QVERIFY(!endShown());
 
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Vertical;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.pageStep = bar->pageStep();
-    option.singleStep = bar->singleStep();
-    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QRect groove = GuiTest::scrollBarPart(bar, QStyle::SC_ScrollBarGroove);
     QVERIFY(bar->width() >= 9 * pixelsPerMm);
     GuiTest::tap(bar, QPoint(groove.center().x(), groove.bottom() - 1));
     QTRY_VERIFY_WITH_TIMEOUT(endShown(), 2000);

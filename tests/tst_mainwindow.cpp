@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -214,17 +213,7 @@ void TestMainWindow::longDayScrollsWithinTheScreen()
     QVERIFY(!lastShown());
     // Clicks in the bar's groove below its handle page down, as a mouse's do.
     for (int page = 0; page < rows && !lastShown(); ++page) {
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Vertical;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.pageStep = bar->pageStep();
-        option.singleStep = bar->singleStep();
-        const QRect below
-            = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+        const QRect below = GuiTest::scrollBarPart(bar, QStyle::SC_ScrollBarAddPage);
         QTest::mouseClick(bar, Qt::LeftButton, {}, below.center());
     }
     QTRY_VERIFY(lastShown());
