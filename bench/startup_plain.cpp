@@ -3,6 +3,11 @@
 // widgets, texts, fonts, pictures and sizes, the pictures icons made from
 // the compiled-in bundle; quitting once the window has been painted.
 //   startup_plain [PICTURE]   (saves what the window shows to PICTURE too)
+// Built with PLAIN_SCHEDULE, it is the floor of a start with a kept
+// schedule: the same window, with the schedule's rows read first through
+// plain Qt SQL into plain structs, as the program reads them before its
+// window shows.
+//   startup_plainschedule FILE
 
 #include "firstpaint.h"
 
@@ -18,9 +23,58 @@
 
 #include <utility>
 
+#ifdef PLAIN_SCHEDULE
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace {
+
+struct Row
+{
+    qint64 seq;
+    QString id;
+    QString type;
+    QString day;
+    qint64 start;
+    qint64 end;
+    QString location;
+};
+
+std::vector<Row> readRows(const QString &aPath)
+{
+    std::vector<Row> rows;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "floor");
+        database.setDatabaseName(aPath);
+        database.open();
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        query.exec("SELECT seq, id, type, day, start_hour, end_hour, location FROM event ORDER BY seq");
+        while (query.next()) {
+            rows.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                            query.value(3).toString(), query.value(4).toLongLong(), query.value(5).toLongLong(),
+                            query.value(6).toString()});
+        }
+    }
+    QSqlDatabase::removeDatabase("floor");
+    return rows;
+}
+
+}
+#endif
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+#ifdef PLAIN_SCHEDULE
+    if (argc != 2)
+        return 2;
+    const std::vector<Row> rows = readRows(QString::fromLocal8Bit(argv[1]));
+    // Its argument is the schedule, not a picture to save.
+    argc = 1;
+#endif
     QApplication::setApplicationDisplayName("Site Scheduler");
     QGuiApplication::setDesktopFileName("sitescheduler");
     QApplication::setWindowIcon(QIcon(":/icons/sitescheduler.png"));
