@@ -25,21 +25,31 @@ public:
     // events it holds into the storage and listing today's under "Today".
     // What the opening found is shown once the event loop runs.
     void keepIn(ScheduleFile *aSchedule);
+    // Quit asks before it ends the program, as on a board, where the program
+    // is all that the screen offers.
+    void askBeforeLeaving();
 
 private slots:
     void addButtonClicked();
     void viewButtonClicked();
+    void exitButtonClicked();
 
 private:
     void updateTodayPanel();
     void clearTodayPanel();
     void tell(const QString &aText);
+    void showNotKeeping(const QString &aWhy);
 
     Ui_MainWindow *form;
     EventStorage storage;
     MEventModel *catalogue;
     // Where accepted events are kept; none unless the program was asked to.
     ScheduleFile *schedule = nullptr;
+    // Whether the program was asked to keep events, and how many of the
+    // run's are not kept for now: those would be lost at Quit.
+    bool keepingAsked = false;
+    int notKept = 0;
+    bool leavingAsks = false;
     // The day the today panel's rows were made for.
     QDate panelDay;
 };

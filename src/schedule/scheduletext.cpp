@@ -90,4 +90,9 @@ QString writeFailed()
     return text("the file could not be written");
 }
 
+QString notKeeping(const QString &aTold)
+{
+    return text("Events made now are not kept. %1").arg(aTold.section(QStringLiteral("\n\n"), 0, 0));
+}
+
 }

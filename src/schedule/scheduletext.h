@@ -22,6 +22,9 @@ QString cannotMake(const QString &aPath);
 QString notKept(const QString &aPath, const QString &aWhy);
 QString diskFull();
 QString writeFailed();
+// The line that stays on the main window while events are not kept, with
+// the first part of what the person was told about it.
+QString notKeeping(const QString &aTold);
 
 }
 
