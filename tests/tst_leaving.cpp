@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -48,7 +49,9 @@ private slots:
     void cleanup();
     void quitAsksFirst_data();
     void quitAsksFirst();
+    void notKeptLineStaysUntilEventsAreKept_data();
     void notKeptLineStaysUntilEventsAreKept();
+    void secondProgramOnTheFileSaysSo();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -109,8 +112,10 @@ void TestLeaving::quitAsksFirst()
     const QPoint spot = quit->mapToGlobal(quit->rect().center());
     QString question;
     bool stayed = false;
+    QRect asked;
     ModalScript backing;
     backing.when("LeaveDialog", [&](QWidget *asking) {
+        asked = asking->frameGeometry();
         press(spot + Slip);
         // A tap held back leaves nothing to come: a short wait for the
         // question to go, not QTRY's.
@@ -126,6 +131,8 @@ void TestLeaving::quitAsksFirst()
     QVERIFY2(stayed, "the second tap on Quit answered the question");
     QVERIFY2(question.contains(inKiosk ? "login" : "One event"), qPrintable(question));
     QVERIFY2(window.isVisible(), "Back ended the program");
+    if (inKiosk)
+        QCOMPARE(asked, QGuiApplication::primaryScreen()->geometry());
 
     ModalScript leaving;
     leaving.when("LeaveDialog", [](QWidget *asking) { GuiTest::clickButton(asking, "leaveButton"); });
@@ -136,11 +143,23 @@ void TestLeaving::quitAsksFirst()
     QTRY_VERIFY(!window.isVisible());
 }
 
+void TestLeaving::notKeptLineStaysUntilEventsAreKept_data()
+{
+    QTest::addColumn<bool>("inKiosk");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("kiosk") << true;
+}
+
 // While events cannot be written, the main window says so, long after the
-// box that told it has gone. Once the folder is there the next event is
-// kept with the one before it, the line goes, and Quit asks nothing.
+// box that told it has gone, and in the kiosk as large as the buttons'
+// text. Once the folder is there the next event is kept with the one before
+// it, the line goes, and Quit asks nothing.
 void TestLeaving::notKeptLineStaysUntilEventsAreKept()
 {
+    QFETCH(bool, inKiosk);
+    std::unique_ptr<KioskMode> kiosk;
+    if (inKiosk)
+        kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
     const QString missing = folder->filePath(QStringLiteral("missing"));
     ScheduleFile schedule(missing + QStringLiteral("/schedule.db"));
     MainWindow window;
@@ -153,6 +172,10 @@ void TestLeaving::notKeptLineStaysUntilEventsAreKept()
     QVERIFY(dismissBox());
     QVERIFY2(line->isVisible(), "nothing on the main window says that the event is not kept");
     QVERIFY2(line->text().contains(missing), qPrintable(line->text()));
+    QVERIFY2(window.rect().contains(QRect(line->mapTo(&window, QPoint()), line->size())),
+             "the line lies off the screen");
+    const auto *add = child<QPushButton>(&window, "addButton");
+    QVERIFY(QFontInfo(line->font()).pixelSize() >= QFontInfo(add->font()).pixelSize());
 
     QVERIFY(QDir().mkpath(missing));
     QVERIFY(GuiTest::add(window, {1, Today, 13, 14}));
@@ -160,6 +183,44 @@ void TestLeaving::notKeptLineStaysUntilEventsAreKept()
     GuiTest::clickButton(&window, "exitButton");
     QVERIFY2(!QApplication::activeModalWidget(), "Quit asked with every event kept");
     QVERIFY(!window.isVisible());
+}
+
+// A second program on a file that the first holds keeps nothing: its main
+// window says so for as long as it runs, and its Quit tells how many events
+// would be lost.
+void TestLeaving::secondProgramOnTheFileSaysSo()
+{
+    const QString path = folder->filePath(QStringLiteral("schedule.db"));
+    ScheduleFile first(path);
+    MainWindow firstWindow;
+    firstWindow.keepIn(&first);
+    QVERIFY(first.isKeeping());
+
+    ScheduleFile second(path);
+    MainWindow window;
+    window.keepIn(&second);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(dismissBox());
+    auto *line = child<QLabel>(&window, "notKeepingLabel");
+    QVERIFY2(line->isVisible(), "nothing on the main window says that nothing is kept");
+    QVERIFY2(line->text().contains("in use"), qPrintable(line->text()));
+    QVERIFY(GuiTest::add(window, {0, Today, 11, 12}));
+    QVERIFY(GuiTest::add(window, {1, Today, 13, 14}));
+    QVERIFY(line->isVisible());
+
+    QString question;
+    ModalScript asking;
+    asking.when("LeaveDialog", [&](QWidget *leave) {
+        question = child<QLabel>(leave, "questionLabel")->text();
+        GuiTest::clickButton(leave, "backButton");
+    });
+    asking.start();
+    GuiTest::clickButton(&window, "exitButton");
+    QTRY_VERIFY(asking.over());
+    VERIFY_SCRIPT(asking);
+    QVERIFY2(question.contains("2 events"), qPrintable(question));
+    QVERIFY(window.isVisible());
 }
 
 QTEST_MAIN(TestLeaving)
