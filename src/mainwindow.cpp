@@ -7,6 +7,8 @@
 #include "event.h"
 #include "eventmodel.h"
 #include "input/tapguard.h"
+#include "leaving/leavedialog.h"
+#include "leaving/leavingtext.h"
 #include "pictures/picture.h"
 #include "platform/qtcompat.h"
 #include "schedule/schedulefile.h"
@@ -29,7 +31,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainW
     form->setupUi(this);
     // Owned by the window, it guards every screen that the window opens.
     new TapGuard(this);
-    connect(form->exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(form->exitButton, &QPushButton::clicked, this, &MainWindow::exitButtonClicked);
     connect(form->addButton, &QPushButton::clicked, this, &MainWindow::addButtonClicked);
     connect(form->viewButton, &QPushButton::clicked, this, &MainWindow::viewButtonClicked);
     // The buttons take focus from the keyboard alone, which marks it, and the
@@ -48,6 +50,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainW
     QFont headingFont("Arial", 16);
     QtCompat::setLegacyWeightTwo(headingFont);
     form->todayLabel->setFont(headingFont);
+    form->notKeepingLabel->hide();
 }
 
 // The stored events are not deleted: they live until the process ends.
@@ -61,8 +64,11 @@ void MainWindow::keepIn(ScheduleFile *aSchedule)
 {
     for (MEvent *event : aSchedule->open(catalogue->model()))
         storage.addEvent(event);
+    keepingAsked = true;
     if (aSchedule->isKeeping())
         schedule = aSchedule;
+    else
+        showNotKeeping(aSchedule->notice());
     editor = new EventEditor(&storage, catalogue, schedule, this);
     connect(editor, &EventEditor::edited, this, [this] { rebuildTodayPanel(); });
     updateTodayPanel();
@@ -82,9 +88,18 @@ void MainWindow::addButtonClicked()
         storage.addEvent(accepted);
         // On the disk before the screen shows it.
         const bool kept = !schedule || schedule->keep(accepted);
+        // A keep that succeeds writes every event that waited before it.
+        if (schedule && kept) {
+            notKept = 0;
+            form->notKeepingLabel->hide();
+        } else if (keepingAsked) {
+            ++notKept;
+        }
         updateTodayPanel();
-        if (!kept)
+        if (!kept) {
+            showNotKeeping(schedule->failure());
             tell(schedule->failure());
+        }
     }
     typePicker->deleteLater();
 }
@@ -94,6 +109,26 @@ void MainWindow::viewButtonClicked()
     ViewDialog *calendar = new ViewDialog(&storage, editor, this);
     calendar->exec();
     calendar->deleteLater();
+}
+
+void MainWindow::askBeforeLeaving()
+{
+    leavingAsks = true;
+}
+
+// Without a schedule to keep them in, events go with the program by design,
+// and Quit asks nothing unless asked to.
+void MainWindow::exitButtonClicked()
+{
+    if (notKept == 0 && !leavingAsks) {
+        close();
+        return;
+    }
+    auto *asking = new LeaveDialog(notKept > 0 ? LeavingText::lost(notKept) : LeavingText::kiosk(), this);
+    const bool leave = asking->exec() == QDialog::Accepted;
+    asking->deleteLater();
+    if (leave)
+        close();
 }
 
 void MainWindow::updateTodayPanel()
@@ -243,6 +278,14 @@ void MainWindow::scrollTodayPanel()
     area->setWidget(content);
     area->setObjectName(QStringLiteral("todayScrollArea"));
     holder->insertWidget(place, area, 1);
+}
+
+// The line stays until events are kept again, after the box that told why
+// has been tapped away.
+void MainWindow::showNotKeeping(const QString &aWhy)
+{
+    form->notKeepingLabel->setText(ScheduleText::notKeeping(aWhy));
+    form->notKeepingLabel->show();
 }
 
 void MainWindow::clearTodayPanel()

@@ -28,11 +28,15 @@ public:
     // What the opening found is shown once the event loop runs. The day
     // details then let the person change and remove events.
     void keepIn(ScheduleFile *aSchedule);
+    // Quit asks before it ends the program, as on a board, where the program
+    // is all that the screen offers.
+    void askBeforeLeaving();
 
 private slots:
     void addButtonClicked();
     void viewButtonClicked();
     void listWaitingRows();
+    void exitButtonClicked();
 
 private:
     // A row under "Today" that is due but not made yet.
@@ -48,6 +52,7 @@ private:
     bool todayPanelOverflows(qsizetype aRows) const;
     void scrollTodayPanel();
     void tell(const QString &aText);
+    void showNotKeeping(const QString &aWhy);
 
     Ui_MainWindow *form;
     EventStorage storage;
@@ -56,6 +61,11 @@ private:
     ScheduleFile *schedule = nullptr;
     // Changes and removes events; none unless they are kept.
     EventEditor *editor = nullptr;
+    // Whether the program was asked to keep events, and how many of the
+    // run's are not kept for now: those would be lost at Quit.
+    bool keepingAsked = false;
+    int notKept = 0;
+    bool leavingAsks = false;
     // The day the today panel's rows were made for.
     QDate panelDay;
     // Rows due under "Today", in order, that the event loop makes a batch at

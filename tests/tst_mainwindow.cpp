@@ -69,7 +69,7 @@ void TestMainWindow::widgetTree()
     QCOMPARE(vertical->objectName(), QString("verticalLayout"));
     QCOMPARE(vertical->spacing(), 6);
     QCOMPARE(vertical->contentsMargins(), QMargins(11, 11, 11, 11));
-    QCOMPARE(vertical->count(), 4);
+    QCOMPARE(vertical->count(), 5);
 
     auto *row = qobject_cast<QHBoxLayout *>(vertical->itemAt(0)->layout());
     QVERIFY(row);
@@ -99,6 +99,13 @@ void TestMainWindow::widgetTree()
     QCOMPARE(spacer->sizeHint(), QSize(20, 40));
     QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    // At the foot, the line that says when events are not kept: none is
+    // lost yet.
+    auto *notKeeping = qobject_cast<QLabel *>(vertical->itemAt(4)->widget());
+    QVERIFY(notKeeping);
+    QCOMPARE(notKeeping->objectName(), QString("notKeepingLabel"));
+    QVERIFY(notKeeping->isHidden());
 
     for (int i = 0; i < vertical->count(); ++i)
         QCOMPARE(vertical->stretch(i), 0);
@@ -173,8 +180,10 @@ void TestMainWindow::todayPanelStartsEmpty()
     QCOMPARE(child<QGridLayout>(&window, "todayPanelLayout")->count(), 0);
     // Nothing but the heading is written on the screen.
     QStringList texts;
-    for (const QLabel *label : window.findChildren<QLabel *>())
-        texts << label->text();
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->isVisible())
+            texts << label->text();
+    }
     QCOMPARE(texts, QStringList{"Today"});
 }
 

@@ -242,7 +242,8 @@ void TestSystem::newDayClearsYesterdaysRows()
     QCOMPARE(panel(*window), (QStringList{"Heavy lifting | Time: 6 - 9", "Concrete pouring | Time: 8 - 10"}));
     QGridLayout *grid = child<QGridLayout>(window.get(), "todayPanelLayout");
     QCOMPARE(grid->count(), 4);
-    QCOMPARE(window->centralWidget()->findChildren<QLabel *>().size(), 5);
+    // The heading, today's four and the hidden line about keeping.
+    QCOMPARE(window->centralWidget()->findChildren<QLabel *>().size(), 6);
     // Within the new day rows are only added again.
     clock->moveTo(QDateTime(Today.addDays(1), QTime(9, 30)));
     QVERIFY(add(*window, {0, Today.addDays(1), 9, 12}));

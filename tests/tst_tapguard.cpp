@@ -1,13 +1,19 @@
+#include "kiosk/kioskmode.h"
 #include "mainwindow.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDate>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #include "guitest.h"
 
@@ -40,6 +46,8 @@ private slots:
     void quickSecondTapReachesNothingBeneath();
     void tapAfterAPauseReachesTheButtonBeneath_data();
     void tapAfterAPauseReachesTheButtonBeneath();
+    void quickSecondTapLeavesTheNewScreenAsItOpened_data();
+    void quickSecondTapLeavesTheNewScreenAsItOpened();
     void quickTapElsewhereReachesTheScreenBeneath();
     void guardLapsesAtTheNextTap();
 };
@@ -157,6 +165,143 @@ void TestTapGuard::tapAfterAPauseReachesTheButtonBeneath()
     QVERIFY2(clicked, "the tap after the pause did not reach Quit");
     QCOMPARE(quitClicked.count(), 1);
     QVERIFY(!window.isVisible());
+}
+
+void TestTapGuard::quickSecondTapLeavesTheNewScreenAsItOpened_data()
+{
+    QTest::addColumn<bool>("byFinger");
+    QTest::addColumn<QByteArray>("opening");
+    QTest::newRow("finger, a day onto the time editor") << true << QByteArray("day");
+    QTest::newRow("mouse, a day onto the time editor") << false << QByteArray("day");
+    QTest::newRow("finger, a type onto the date picker") << true << QByteArray("type");
+    QTest::newRow("mouse, a type onto the date picker") << false << QByteArray("type");
+}
+
+// The tap that opens a screen, and a second one on the spot at once: the
+// second lands on the new screen, and must change nothing there. A day is
+// picked whose cell lies over one of the time editor's sliders, where the
+// second tap of a double tap on the day would set an hour: in the kiosk,
+// where every screen fills the display, such days are found.
+void TestTapGuard::quickSecondTapLeavesTheNewScreenAsItOpened()
+{
+    QFETCH(bool, byFinger);
+    QFETCH(QByteArray, opening);
+    const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
+    GuiTest::DoubleClickInterval generous(60000);
+    const QDate today(2031, 5, 14);
+    GuiTest::PinnedClock clock(QDateTime(today, QTime(10, 30)));
+    std::unique_ptr<KioskMode> kiosk;
+    if (opening == "day")
+        kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QList<QRect> sliders;
+    QPoint spot;
+    // The time editor as it opened, and as it was after the second tap.
+    QList<int> opened;
+    QList<int> afterSecondTap;
+    bool editorStayed = false;
+    bool changed = true;
+    QDate pickedDay;
+    QDate dayAfterSecondTap;
+    bool datePickerStayed = false;
+    const auto hours = [](QWidget *aEditor) {
+        return QList<int>{child<QSlider>(aEditor, "startTimeSlider")->value(),
+                          child<QSlider>(aEditor, "endTimeSlider")->value()};
+    };
+
+    ModalScript script;
+    if (opening == "day") {
+        script
+            .when("AddDialog",
+                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 0); })
+            .when("ChooseDatesDialog",
+                  [&](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), today); })
+            .when("CreateEventDialog",
+                  [&](QWidget *editor) {
+                      for (const char *name : {"startTimeSlider", "endTimeSlider"}) {
+                          auto *slider = child<QSlider>(editor, name);
+                          sliders << QRect(slider->mapToGlobal(QPoint()), slider->size());
+                      }
+                      GuiTest::clickButton(editor, "backButton");
+                  })
+            .when("ChooseDatesDialog",
+                  [&](QWidget *datePicker) {
+                      QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
+                      QWidget *days = GuiTest::calendarView(calendar)->viewport();
+                      for (QDate day = today; !pickedDay.isValid() && day.month() == today.month();
+                           day = day.addDays(1)) {
+                          const QRect cell = GuiTest::dayCell(calendar, day);
+                          const QRect onScreen(days->mapToGlobal(cell.topLeft()), cell.size());
+                          for (const QRect &slider : std::as_const(sliders)) {
+                              const QRect both = onScreen.intersected(slider);
+                              if (both.width() > Slip.x() && both.height() > Slip.y()) {
+                                  pickedDay = day;
+                                  spot = both.center();
+                              }
+                          }
+                      }
+                      QVERIFY2(pickedDay.isValid(), "no day of the month lies over a slider");
+                      // The tap that opens the editor is a single one, whatever
+                      // the toolkit remembers of the taps before it.
+                      QTest::lastMouseTimestamp += 60001;
+                      press(spot);
+                  })
+            .when("CreateEventDialog",
+                  [&](QWidget *editor) {
+                      opened = hours(editor);
+                      press(spot + Slip);
+                      // A tap held back leaves nothing to come: a short wait
+                      // for a change, not QTRY's.
+                      changed = QTest::qWaitFor(
+                          [&] { return hours(editor) != opened || QApplication::activeModalWidget() != editor; },
+                          GuiTest::ScreenWait / 3);
+                      afterSecondTap = hours(editor);
+                      editorStayed = QApplication::activeModalWidget() == editor;
+                      GuiTest::clickButton(editor, "backButton");
+                  })
+            .when("ChooseDatesDialog", [](QWidget *datePicker) { GuiTest::clickButton(datePicker, "backButton"); })
+            .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    } else {
+        script
+            .when("AddDialog",
+                  [&](QWidget *picker) {
+                      auto *types = child<QListView>(picker, "listView");
+                      spot = types->viewport()->mapToGlobal(GuiTest::itemCentre(types, 0));
+                      press(spot);
+                      press(spot + Slip);
+                  })
+            .when("ChooseDatesDialog",
+                  [&](QWidget *datePicker) {
+                      QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
+                      pickedDay = calendar->selectedDate();
+                      press(spot + Slip + Slip);
+                      changed = QTest::qWaitFor(
+                          [&] {
+                              return calendar->selectedDate() != pickedDay
+                                  || QApplication::activeModalWidget() != datePicker;
+                          },
+                          GuiTest::ScreenWait / 3);
+                      dayAfterSecondTap = calendar->selectedDate();
+                      datePickerStayed = QApplication::activeModalWidget() == datePicker;
+                      GuiTest::clickButton(datePicker, "backButton");
+                  })
+            .when("AddDialog", [](QWidget *picker) { GuiTest::clickButton(picker, "backButton"); });
+    }
+    script.start();
+    GuiTest::clickButton(&window, "addButton");
+    QTRY_VERIFY(script.over());
+    VERIFY_SCRIPT(script);
+    QVERIFY2(!changed, "the second tap acted on the new screen");
+    if (opening == "day") {
+        QVERIFY2(editorStayed, "the second tap closed the time editor");
+        QCOMPARE(afterSecondTap, opened);
+    } else {
+        QVERIFY2(datePickerStayed, "the second tap opened or closed a screen");
+        QCOMPARE(dayAfterSecondTap, pickedDay);
+    }
 }
 
 // Only the spot of the closing tap is guarded: a quick tap elsewhere on the

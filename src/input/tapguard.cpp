@@ -13,10 +13,13 @@ TapGuard::TapGuard(QObject *parent) : QObject(parent)
 bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
     switch (aEvent->type()) {
+    case QEvent::Show:
     case QEvent::Hide:
-        // Every screen but the main window is a dialog.
+        // Every screen but the main window is a dialog. The second tap of a
+        // double tap that opened one would land on what the new screen has
+        // under the finger, and one that closed a screen on the screen beneath.
         if (aWatched->isWidgetType() && qobject_cast<QDialog *>(aWatched))
-            screenClosed = true;
+            screenChanged = true;
         return false;
     case QEvent::TouchBegin:
         if (!aWatched->isWindowType() || !holdsBack(Press::of(static_cast<QTouchEvent *>(aEvent))))
@@ -58,10 +61,10 @@ bool TapGuard::eventFilter(QObject *aWatched, QEvent *aEvent)
 
 bool TapGuard::holdsBack(const Press &aPress)
 {
-    const bool through = screenClosed && aPress.follows(lastPress);
+    const bool through = screenChanged && aPress.follows(lastPress);
     lastPress = aPress;
     if (!through) {
-        screenClosed = false;
+        screenChanged = false;
         held = Held::Nothing;
         return false;
     }

@@ -5,10 +5,10 @@
 
 #include <QObject>
 
-// Stops a quick double tap from going through a screen. After a screen
+// Stops a quick double tap from acting twice. After a screen opens or
 // closes, a press that makes a double tap or click with the press that
-// closed it does not reach the screen beneath, and neither do the moves and
-// the release that belong to it. It watches the whole application, as a
+// opened or closed it reaches no screen, and neither do the moves and the
+// release that belong to it. It watches the whole application, as a
 // window system's input arrives: at the windows.
 class TapGuard : public QObject
 {
@@ -24,7 +24,7 @@ private:
     bool holdsBack(const Press &aPress);
 
     Press lastPress;
-    bool screenClosed = false;
+    bool screenChanged = false;
     // The press being held back from the screen beneath, until it is lifted.
     Held held = Held::Nothing;
 };

@@ -196,4 +196,9 @@ QString cannotLook(const QString &aWhy)
     return text("it cannot be looked at: %1").arg(aWhy);
 }
 
+QString notKeeping(const QString &aTold)
+{
+    return text("Events made now are not kept. %1").arg(aTold.section(QStringLiteral("\n\n"), 0, 0));
+}
+
 }

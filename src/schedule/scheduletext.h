@@ -48,6 +48,9 @@ QString foreignLink();
 QString noFolder(const QString &aFolder);
 QString nameTooLong(int aLongest);
 QString cannotLook(const QString &aWhy);
+// The line that stays on the main window while events are not kept, with
+// the first part of what the person was told about it.
+QString notKeeping(const QString &aTold);
 
 }
 

@@ -1,0 +1,233 @@
+#include "kiosk/kioskmode.h"
+#include "mainwindow.h"
+#include "schedule/schedulefile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "guitest.h"
+
+using GuiTest::child;
+using GuiTest::ModalScript;
+
+namespace {
+
+const QDate Today(2031, 5, 14);
+// A second tap lands a little beside the first.
+const QPoint Slip(2, 1);
+
+// Taps away the message boxes that tell of the schedule, as a person does
+// before going on; false if none came.
+bool dismissBox()
+{
+    QMessageBox *box = nullptr;
+    const bool came = QTest::qWaitFor(
+        [&box] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) != nullptr; },
+        GuiTest::ScreenWait);
+    if (came)
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    return came;
+}
+
+}
+
+class TestLeaving : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void quitAsksFirst_data();
+    void quitAsksFirst();
+    void notKeptLineStaysUntilEventsAreKept_data();
+    void notKeptLineStaysUntilEventsAreKept();
+    void secondProgramOnTheFileSaysSo();
+
+private:
+    std::unique_ptr<GuiTest::PinnedClock> clock;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void TestLeaving::init()
+{
+    clock = std::make_unique<GuiTest::PinnedClock>(QDateTime(Today, QTime(10, 30)));
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+}
+
+void TestLeaving::cleanup()
+{
+    folder.reset();
+    clock.reset();
+}
+
+void TestLeaving::quitAsksFirst_data()
+{
+    QTest::addColumn<bool>("byFinger");
+    QTest::addColumn<bool>("inKiosk");
+    QTest::newRow("finger, in the kiosk") << true << true;
+    QTest::newRow("mouse, in the kiosk") << false << true;
+    QTest::newRow("finger, an event not kept") << true << false;
+    QTest::newRow("mouse, an event not kept") << false << false;
+}
+
+// Quit in the kiosk, or with an event that could not be kept, asks first. A
+// quick double tap on Quit leaves the question open; Back keeps the program
+// running, and Leave then ends it.
+void TestLeaving::quitAsksFirst()
+{
+    QFETCH(bool, byFinger);
+    QFETCH(bool, inKiosk);
+    const auto press = byFinger ? GuiTest::tapAt : GuiTest::clickAt;
+    GuiTest::DoubleClickInterval generous(60000);
+    std::unique_ptr<KioskMode> kiosk;
+    if (inKiosk)
+        kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
+    // The schedule's folder goes once the file is open: nothing can be
+    // written any more.
+    const QString gone = folder->filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(gone));
+    ScheduleFile schedule(gone + QStringLiteral("/schedule.db"));
+    MainWindow window;
+    if (inKiosk) {
+        window.askBeforeLeaving();
+    } else {
+        window.keepIn(&schedule);
+        QVERIFY(QDir(gone).removeRecursively());
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (!inKiosk) {
+        QVERIFY(GuiTest::add(window, {0, Today, 11, 12}));
+        QVERIFY2(dismissBox(), "the failed keep told nothing");
+    }
+
+    auto *quit = child<QPushButton>(&window, "exitButton");
+    const QPoint spot = quit->mapToGlobal(quit->rect().center());
+    QString question;
+    bool stayed = false;
+    QRect asked;
+    ModalScript backing;
+    backing.when("LeaveDialog", [&](QWidget *asking) {
+        asked = asking->frameGeometry();
+        press(spot + Slip);
+        // A tap held back leaves nothing to come: a short wait for the
+        // question to go, not QTRY's.
+        stayed = !QTest::qWaitFor([&] { return QApplication::activeModalWidget() != asking || !window.isVisible(); },
+                                  GuiTest::ScreenWait / 3);
+        question = child<QLabel>(asking, "questionLabel")->text();
+        GuiTest::clickButton(asking, "backButton");
+    });
+    backing.start();
+    press(spot);
+    QTRY_VERIFY(backing.over());
+    VERIFY_SCRIPT(backing);
+    QVERIFY2(stayed, "the second tap on Quit answered the question");
+    QVERIFY2(question.contains(inKiosk ? "login" : "One event"), qPrintable(question));
+    QVERIFY2(window.isVisible(), "Back ended the program");
+    if (inKiosk)
+        QCOMPARE(asked, QGuiApplication::primaryScreen()->geometry());
+
+    ModalScript leaving;
+    leaving.when("LeaveDialog", [](QWidget *asking) { GuiTest::clickButton(asking, "leaveButton"); });
+    leaving.start();
+    GuiTest::clickButton(&window, "exitButton");
+    QTRY_VERIFY(leaving.over());
+    VERIFY_SCRIPT(leaving);
+    QTRY_VERIFY(!window.isVisible());
+}
+
+void TestLeaving::notKeptLineStaysUntilEventsAreKept_data()
+{
+    QTest::addColumn<bool>("inKiosk");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("kiosk") << true;
+}
+
+// While events cannot be written, the main window says so, long after the
+// box that told it has gone, and in the kiosk as large as the buttons'
+// text. Once the folder is there the next event is kept with the one before
+// it, the line goes, and Quit asks nothing.
+void TestLeaving::notKeptLineStaysUntilEventsAreKept()
+{
+    QFETCH(bool, inKiosk);
+    std::unique_ptr<KioskMode> kiosk;
+    if (inKiosk)
+        kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
+    // The schedule's folder goes once the file is open, and comes back.
+    const QString missing = folder->filePath(QStringLiteral("missing"));
+    QVERIFY(QDir().mkpath(missing));
+    ScheduleFile schedule(missing + QStringLiteral("/schedule.db"));
+    MainWindow window;
+    window.keepIn(&schedule);
+    QVERIFY(QDir(missing).removeRecursively());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *line = child<QLabel>(&window, "notKeepingLabel");
+    QVERIFY(GuiTest::add(window, {0, Today, 11, 12}));
+    QVERIFY(dismissBox());
+    QVERIFY2(line->isVisible(), "nothing on the main window says that the event is not kept");
+    QVERIFY2(line->text().contains(missing), qPrintable(line->text()));
+    QVERIFY2(window.rect().contains(QRect(line->mapTo(&window, QPoint()), line->size())),
+             "the line lies off the screen");
+    const auto *add = child<QPushButton>(&window, "addButton");
+    QVERIFY(QFontInfo(line->font()).pixelSize() >= QFontInfo(add->font()).pixelSize());
+
+    QVERIFY(QDir().mkpath(missing));
+    QVERIFY(GuiTest::add(window, {1, Today, 13, 14}));
+    QVERIFY(!line->isVisible());
+    GuiTest::clickButton(&window, "exitButton");
+    QVERIFY2(!QApplication::activeModalWidget(), "Quit asked with every event kept");
+    QVERIFY(!window.isVisible());
+}
+
+// A second program on a file that the first holds keeps nothing: its main
+// window says so for as long as it runs, and its Quit tells how many events
+// would be lost.
+void TestLeaving::secondProgramOnTheFileSaysSo()
+{
+    const QString path = folder->filePath(QStringLiteral("schedule.db"));
+    ScheduleFile first(path);
+    MainWindow firstWindow;
+    firstWindow.keepIn(&first);
+    QVERIFY(first.isKeeping());
+
+    ScheduleFile second(path);
+    MainWindow window;
+    window.keepIn(&second);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(dismissBox());
+    auto *line = child<QLabel>(&window, "notKeepingLabel");
+    QVERIFY2(line->isVisible(), "nothing on the main window says that nothing is kept");
+    QVERIFY2(line->text().contains("in use"), qPrintable(line->text()));
+    QVERIFY(GuiTest::add(window, {0, Today, 11, 12}));
+    QVERIFY(GuiTest::add(window, {1, Today, 13, 14}));
+    QVERIFY(line->isVisible());
+
+    QString question;
+    ModalScript asking;
+    asking.when("LeaveDialog", [&](QWidget *leave) {
+        question = child<QLabel>(leave, "questionLabel")->text();
+        GuiTest::clickButton(leave, "backButton");
+    });
+    asking.start();
+    GuiTest::clickButton(&window, "exitButton");
+    QTRY_VERIFY(asking.over());
+    VERIFY_SCRIPT(asking);
+    QVERIFY2(question.contains("2 events"), qPrintable(question));
+    QVERIFY(window.isVisible());
+}
+
+QTEST_MAIN(TestLeaving)
+#include "tst_leaving.moc"
