@@ -181,8 +181,8 @@ void MainWindow::updateTodayPanel()
 void MainWindow::listWaitingRows()
 {
     const qsizetype FirstBatch = 500;
-    const qsizetype batch = qMax(FirstBatch, form->todayPanelLayout->count() / 8);
-    const qsizetype end = qMin(waitingRows.size(), waitingFrom + batch);
+    const qsizetype batch = qMax<qsizetype>(FirstBatch, form->todayPanelLayout->count() / 8);
+    const qsizetype end = qMin<qsizetype>(waitingRows.size(), waitingFrom + batch);
     QGridLayout *panel = form->todayPanelLayout;
     QWidget *rowParent = panel->parentWidget();
     // The window, and the scroll area's content the rows may be in, are laid
