@@ -465,22 +465,26 @@ def restart_against_floor(run, board):
 
 
 def tap_quit(run, board):
-    """Quit, tapped on the main window: the program ends with success, is
-    not started again, and the first console's login prompt comes back.
-    Then the kiosk is started again, as the README says."""
+    """Quit, tapped on the main window, asks whether to leave the kiosk;
+    Leave ends the program with success, it is not started again, and the
+    first console's login prompt comes back. Then the kiosk is started
+    again, as the README says."""
     checks = run.checks
 
     def tapped():
         main = board.wait_for("the main window before Quit", screens.kiosk_alone, 60)
         tiles = screens.top_tiles(main)
-        at = board.seconds()
         board.tap(main, *tiles[-1])
-        wait_for_login_prompt(board, "after Quit")
+        asked = board.wait_for("the question whether to leave, after Quit", screens.leave_question, 60)
+        at = board.seconds()
+        board.tap(asked, *screens.leave_tile(asked))
+        wait_for_login_prompt(board, "after Leave")
         seconds = board.seconds() - at
-        run.figures.add("Quit to the first console's login prompt, s", round(seconds, 2))
+        run.figures.add("Leave to the first console's login prompt, s", round(seconds, 2))
         return seconds
 
-    checks.run("Quit brings the first console's login prompt", tapped, says=lambda s: "%.1f s" % s)
+    checks.run("Quit asks, and Leave brings the first console's login prompt", tapped,
+               says=lambda s: "%.1f s" % s)
     checks.run("after Quit the kiosk ended with success", check_ended_with_success, board, "after Quit")
 
     def again():

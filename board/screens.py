@@ -245,6 +245,23 @@ def top_row_tiles(shown):
     return sorted(t for t in tiles if t[1] - top < ROW_PIXELS)
 
 
+def leave_question(shown):
+    """The question Quit asks in the kiosk, filling the display: two picture
+    buttons, Back in the top row at the right and Leave in the bottom half
+    at the left."""
+    tiles = [centre(g) for g in blobs(shown.points(is_tile, step=2)) if len(g) > TILE_POINTS]
+    if len(tiles) != 2 or not main_window_ground(shown):
+        return False
+    top, bottom = sorted(tiles, key=lambda t: t[1])
+    return top[0] > shown.width // 2 and bottom[0] < shown.width // 2 and bottom[1] > shown.height // 2
+
+
+def leave_tile(shown):
+    """Where Leave stands on the question: the lower of its two buttons."""
+    tiles = [centre(g) for g in blobs(shown.points(is_tile, step=2)) if len(g) > TILE_POINTS]
+    return max(tiles, key=lambda t: t[1])
+
+
 def main_window_ground(shown):
     return shown.share(lambda c: near(c, WINDOW, 3)) > 0.6
 
