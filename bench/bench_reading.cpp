@@ -11,6 +11,7 @@
 // FOLDER is where the files are made: on the disk to be measured.
 
 #include "eventmodel.h"
+#include "launch.h"
 #include "schedule/schedulefile.h"
 #include "stats.h"
 
@@ -31,8 +32,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,27 +74,6 @@ void makeSchedule(const QString &aPath, int aCount, const QAbstractItemModel *aT
         database.commit();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("maker"));
-}
-
-double startMs(const QByteArray &aProgram, const QByteArray &aOption, const QByteArray &aSchedule)
-{
-    const auto began = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (aOption.isEmpty())
-            execl(aProgram.constData(), aProgram.constData(), aSchedule.constData(), static_cast<char *>(nullptr));
-        else
-            execl(aProgram.constData(), aProgram.constData(), aOption.constData(), aSchedule.constData(),
-                  static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", aProgram.constData());
-        std::exit(1);
-    }
-    return msSince(began);
 }
 
 double programMs(const QString &aPath, const QAbstractItemModel *aTypes, int aExpected)
@@ -214,11 +192,11 @@ int main(int argc, char *argv[])
         makeSchedule(path, count, types.model());
         const QByteArray file = QFile::encodeName(path);
         QList<double> started, plainStarted;
-        startMs(startup, "--schedule", file);
-        startMs(plainStartup, QByteArray(), file);
+        launchedMs({startup, "--schedule", file});
+        launchedMs({plainStartup, file});
         for (int run = 0; run < runs; ++run) {
-            started << startMs(startup, "--schedule", file);
-            plainStarted << startMs(plainStartup, QByteArray(), file);
+            started << launchedMs({startup, "--schedule", file});
+            plainStarted << launchedMs({plainStartup, file});
         }
         figure(QStringLiteral("Kept schedule"),
                QStringLiteral("start-up wall time with %L1 kept events, ms (offscreen)").arg(count), started,

@@ -8,6 +8,7 @@
 #include "callgrind.h"
 #include "event.h"
 #include "eventmodel.h"
+#include "launch.h"
 #include "schedule/schedulefile.h"
 #include "stats.h"
 
@@ -22,32 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-double wallMs(const QByteArray &aProgram, const QByteArray &aSchedule)
-{
-    const auto began = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (aSchedule.isEmpty())
-            execl(aProgram.constData(), aProgram.constData(), static_cast<char *>(nullptr));
-        else
-            execl(aProgram.constData(), aProgram.constData(), "--schedule", aSchedule.constData(),
-                  static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", aProgram.constData());
-        std::exit(1);
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-}
 
 double instructions(const QByteArray &aProgram, const QByteArray &aSchedule)
 {
@@ -101,13 +79,13 @@ int main(int argc, char *argv[])
     keepEvents(QString::fromLocal8Bit(full), 10000);
 
     QList<double> without, withEmpty, withFull;
-    wallMs(program, QByteArray());
-    wallMs(program, empty);
-    wallMs(program, full);
+    launchedMs({program});
+    launchedMs({program, "--schedule", empty});
+    launchedMs({program, "--schedule", full});
     for (int i = 0; i < runs; ++i) {
-        without << wallMs(program, QByteArray());
-        withEmpty << wallMs(program, empty);
-        withFull << wallMs(program, full);
+        without << launchedMs({program});
+        withEmpty << launchedMs({program, "--schedule", empty});
+        withFull << launchedMs({program, "--schedule", full});
     }
     const QString table = QStringLiteral("Kept schedule");
     const QString noOption = QStringLiteral("start-up with no --schedule");

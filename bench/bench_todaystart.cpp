@@ -8,6 +8,7 @@
 
 #include "event.h"
 #include "eventmodel.h"
+#include "launch.h"
 #include "schedule/schedulefile.h"
 #include "stats.h"
 
@@ -19,12 +20,9 @@
 #include <QJsonObject>
 #include <QStandardItemModel>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,24 +49,6 @@ void makeSchedule(const QString &aPath, int aCount, QDate aDay)
             std::exit(1);
         }
     }
-}
-
-double wallMs(const QByteArray &aProgram, const QByteArray &aSchedule)
-{
-    const auto began = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(aProgram.constData(), aProgram.constData(), "--schedule", aSchedule.constData(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", aProgram.constData());
-        std::exit(1);
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
 }
 
 void figure(const QJsonObject &aFigure)
@@ -103,10 +83,10 @@ int main(int argc, char *argv[])
     }
     QList<QList<double>> times(files.size());
     for (const QByteArray &file : files)
-        wallMs(program, file);
+        launchedMs({program, "--schedule", file});
     for (int run = 0; run < runs; ++run) {
         for (qsizetype i = 0; i < files.size(); ++i)
-            times[i] << wallMs(program, files.at(i));
+            times[i] << launchedMs({program, "--schedule", files.at(i)});
     }
     const double empty = Stats::median(times.first());
     QList<double> medians;
