@@ -111,24 +111,27 @@ void TestCalendarObject::boardEventComesBackAsItLeft_data()
                                   "Europe/Berlin"};
     for (const QByteArray &zone : zones) {
         const char *name = zone.constData();
-        QTest::addRow("lifting, %s", name) << zone << "lifting" << "Heavy lifting" << QDate(2027, 3, 10) << 9 << 17;
-        QTest::addRow("pouring, %s", name)
-            << zone << "pouring" << "Concrete pouring" << QDate(2027, 3, 10) << 6 << 14;
-        QTest::addRow("whole day, %s", name) << zone << "lifting" << "Heavy lifting" << QDate(2027, 1, 1) << 0 << 24;
-        QTest::addRow("last hour, %s", name)
-            << zone << "pouring" << "Concrete pouring" << QDate(2027, 12, 31) << 23 << 24;
-        QTest::addRow("no length, %s", name) << zone << "lifting" << "Heavy lifting" << QDate(2027, 5, 5) << 12 << 12;
-        QTest::addRow("end before start, %s", name)
-            << zone << "pouring" << "Concrete pouring" << QDate(2027, 3, 10) << 17 << 8;
-        QTest::addRow("end at midnight before start, %s", name)
-            << zone << "lifting" << "Heavy lifting" << QDate(2027, 3, 10) << 5 << 0;
-        QTest::addRow("start at midnight after end, %s", name)
-            << zone << "lifting" << "Heavy lifting" << QDate(2027, 3, 10) << 24 << 3;
-        QTest::addRow("two years ahead, %s", name)
-            << zone << "pouring" << "Concrete pouring" << QDate(2028, 12, 24) << 7 << 15;
+        QTest::addRow("lifting, %s", name) << zone << "lifting"
+                                           << "Heavy lifting" << QDate(2027, 3, 10) << 9 << 17;
+        QTest::addRow("pouring, %s", name) << zone << "pouring"
+                                           << "Concrete pouring" << QDate(2027, 3, 10) << 6 << 14;
+        QTest::addRow("whole day, %s", name) << zone << "lifting"
+                                             << "Heavy lifting" << QDate(2027, 1, 1) << 0 << 24;
+        QTest::addRow("last hour, %s", name) << zone << "pouring"
+                                             << "Concrete pouring" << QDate(2027, 12, 31) << 23 << 24;
+        QTest::addRow("no length, %s", name) << zone << "lifting"
+                                             << "Heavy lifting" << QDate(2027, 5, 5) << 12 << 12;
+        QTest::addRow("end before start, %s", name) << zone << "pouring"
+                                                    << "Concrete pouring" << QDate(2027, 3, 10) << 17 << 8;
+        QTest::addRow("end at midnight before start, %s", name) << zone << "lifting"
+                                                                << "Heavy lifting" << QDate(2027, 3, 10) << 5 << 0;
+        QTest::addRow("start at midnight after end, %s", name) << zone << "lifting"
+                                                               << "Heavy lifting" << QDate(2027, 3, 10) << 24 << 3;
+        QTest::addRow("two years ahead, %s", name) << zone << "pouring"
+                                                   << "Concrete pouring" << QDate(2028, 12, 24) << 7 << 15;
         // Berlin's clocks go from 2:00 to 3:00 that night.
-        QTest::addRow("hour the clocks skip, %s", name)
-            << zone << "lifting" << "Heavy lifting" << QDate(2027, 3, 28) << 2 << 3;
+        QTest::addRow("hour the clocks skip, %s", name) << zone << "lifting"
+                                                        << "Heavy lifting" << QDate(2027, 3, 28) << 2 << 3;
     }
 }
 
@@ -167,8 +170,8 @@ void TestCalendarObject::boardEventComesBackAsItLeft()
 
 void TestCalendarObject::boardEventCarriesZoneTypeAndStamp()
 {
-    BoardEvent event{QStringLiteral("e1"), QStringLiteral("lifting"), QStringLiteral("Heavy lifting"),
-                     QDate(2027, 3, 10), 9, 24};
+    BoardEvent event{
+        QStringLiteral("e1"), QStringLiteral("lifting"), QStringLiteral("Heavy lifting"), QDate(2027, 3, 10), 9, 24};
     const QStringList lines = unfolded(CalendarObject(event, QTimeZone("Europe/Berlin")).text());
     QCOMPARE(lines.first(), QStringLiteral("BEGIN:VCALENDAR"));
     QVERIFY(lines.contains(QStringLiteral("PRODID:-//Site Scheduler//Board//EN")));
@@ -194,8 +197,8 @@ void TestCalendarObject::boardEventCarriesZoneTypeAndStamp()
 void TestCalendarObject::endBeforeStartRunsOvernightElsewhere()
 {
     const QTimeZone board("Europe/Berlin");
-    BoardEvent event{QStringLiteral("e2"), QStringLiteral("pouring"), QStringLiteral("Concrete pouring"),
-                     QDate(2027, 3, 10), 17, 8};
+    BoardEvent event{
+        QStringLiteral("e2"), QStringLiteral("pouring"), QStringLiteral("Concrete pouring"), QDate(2027, 3, 10), 17, 8};
     const QByteArray text = CalendarObject(event, board).text();
     const QStringList lines = unfolded(text);
     QVERIFY(lines.contains(QStringLiteral("DTSTART;TZID=Europe/Berlin:20270310T170000")));
@@ -216,16 +219,17 @@ void TestCalendarObject::addOfficeRows()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("another zone's times") << object(QStringLiteral("%1BEGIN:VEVENT\r\n"
-                                                                   "UID:office-1@office.example\r\n"
-                                                                   "DTSTAMP:20270301T080000Z\r\n"
-                                                                   "DTSTART;TZID=Eastern Standard Time:20270310T090000\r\n"
-                                                                   "DTEND;TZID=Eastern Standard Time:20270310T113000\r\n"
-                                                                   "SUMMARY:Crane inspection\r\n"
-                                                                   "END:VEVENT\r\n")
-                                                        .arg(QLatin1String(EasternZone)))
-                                          // New York is five hours behind UTC then, Berlin one ahead.
-                                          << QStringList{"2027-03-10 15-18 Crane inspection"};
+    QTest::newRow("another zone's times")
+        << object(QStringLiteral("%1BEGIN:VEVENT\r\n"
+                                 "UID:office-1@office.example\r\n"
+                                 "DTSTAMP:20270301T080000Z\r\n"
+                                 "DTSTART;TZID=Eastern Standard Time:20270310T090000\r\n"
+                                 "DTEND;TZID=Eastern Standard Time:20270310T113000\r\n"
+                                 "SUMMARY:Crane inspection\r\n"
+                                 "END:VEVENT\r\n")
+                      .arg(QLatin1String(EasternZone)))
+        // New York is five hours behind UTC then, Berlin one ahead.
+        << QStringList{"2027-03-10 15-18 Crane inspection"};
     QTest::newRow("utc times") << object(QStringLiteral("BEGIN:VEVENT\r\n"
                                                         "UID:office-2@office.example\r\n"
                                                         "DTSTAMP:20270301T080000Z\r\n"
@@ -289,26 +293,25 @@ void TestCalendarObject::addOfficeRows()
                                  "END:VEVENT\r\n"))
         << QStringList{"2027-03-01 9-10 Site meeting", "2027-03-08 9-10 Site meeting",
                        "2027-03-23 13-14 Site meeting (moved)", "2027-03-29 9-10 Site meeting"};
-    QTest::newRow("alarm and attendees")
-        << object(QStringLiteral("BEGIN:VEVENT\r\n"
-                                 "UID:office-8@office.example\r\n"
-                                 "DTSTAMP:20270301T080000Z\r\n"
-                                 "DTSTART;TZID=Europe/Berlin:20270312T070000\r\n"
-                                 "DTEND;TZID=Europe/Berlin:20270312T080000\r\n"
-                                 "SUMMARY:Safety briefing\r\n"
-                                 "DESCRIPTION:Bring helmets\\, boots and the permit.\r\n"
-                                 "ORGANIZER;CN=Site Office:mailto:office@office.example\r\n"
-                                 "ATTENDEE;CN=Anna Berg;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:anna@office."
-                                 "example\r\n"
-                                 "ATTENDEE;CN=Crane crew;CUTYPE=GROUP:mailto:crane@office.example\r\n"
-                                 "X-OFFICE-ROOM:Container 2\r\n"
-                                 "BEGIN:VALARM\r\n"
-                                 "ACTION:DISPLAY\r\n"
-                                 "DESCRIPTION:Briefing in 30 minutes\r\n"
-                                 "TRIGGER:-PT30M\r\n"
-                                 "END:VALARM\r\n"
-                                 "END:VEVENT\r\n"))
-        << QStringList{"2027-03-12 7-8 Safety briefing"};
+    QTest::newRow("alarm and attendees") << object(
+        QStringLiteral("BEGIN:VEVENT\r\n"
+                       "UID:office-8@office.example\r\n"
+                       "DTSTAMP:20270301T080000Z\r\n"
+                       "DTSTART;TZID=Europe/Berlin:20270312T070000\r\n"
+                       "DTEND;TZID=Europe/Berlin:20270312T080000\r\n"
+                       "SUMMARY:Safety briefing\r\n"
+                       "DESCRIPTION:Bring helmets\\, boots and the permit.\r\n"
+                       "ORGANIZER;CN=Site Office:mailto:office@office.example\r\n"
+                       "ATTENDEE;CN=Anna Berg;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:anna@office."
+                       "example\r\n"
+                       "ATTENDEE;CN=Crane crew;CUTYPE=GROUP:mailto:crane@office.example\r\n"
+                       "X-OFFICE-ROOM:Container 2\r\n"
+                       "BEGIN:VALARM\r\n"
+                       "ACTION:DISPLAY\r\n"
+                       "DESCRIPTION:Briefing in 30 minutes\r\n"
+                       "TRIGGER:-PT30M\r\n"
+                       "END:VALARM\r\n"
+                       "END:VEVENT\r\n")) << QStringList{"2027-03-12 7-8 Safety briefing"};
     QTest::newRow("letters beyond ascii")
         << object(QStringLiteral("BEGIN:VEVENT\r\n"
                                  "UID:office-9@office.example\r\n"
@@ -380,8 +383,8 @@ void TestCalendarObject::changeKeepsEverythingElse()
 void TestCalendarObject::changedBoardEventComesBackChanged()
 {
     const QTimeZone board("Pacific/Kiritimati");
-    BoardEvent event{QStringLiteral("e3"), QStringLiteral("pouring"), QStringLiteral("Concrete pouring"),
-                     QDate(2027, 3, 10), 20, 4};
+    BoardEvent event{
+        QStringLiteral("e3"), QStringLiteral("pouring"), QStringLiteral("Concrete pouring"), QDate(2027, 3, 10), 20, 4};
     CalendarObject object(event, board);
     event.type = QStringLiteral("lifting");
     event.typeName = QStringLiteral("Heavy lifting");
@@ -404,8 +407,8 @@ void TestCalendarObject::changedBoardEventComesBackChanged()
 void TestCalendarObject::movedElsewhereOvernightEventFollowsItsTimes()
 {
     const QTimeZone board("Europe/Berlin");
-    const BoardEvent event{QStringLiteral("e4"), QStringLiteral("pouring"), QStringLiteral("Concrete pouring"),
-                           QDate(2027, 3, 10), 17, 8};
+    const BoardEvent event{
+        QStringLiteral("e4"), QStringLiteral("pouring"), QStringLiteral("Concrete pouring"), QDate(2027, 3, 10), 17, 8};
     QString text = QString::fromUtf8(CalendarObject(event, board).text());
     text.replace(QStringLiteral("DTSTART;TZID=Europe/Berlin:20270310T170000"),
                  QStringLiteral("DTSTART;TZID=Europe/Berlin:20270310T190000"));
@@ -421,7 +424,8 @@ void TestCalendarObject::malformedObjectIsReported_data()
     QTest::newRow("not icalendar") << QByteArray("<html><body>Sign in</body></html>\r\n");
     QTest::newRow("cut short") << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
                                              "DTSTART:2027031");
-    QTest::newRow("no event") << object(QStringLiteral("BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Order bricks\r\nEND:VTODO\r\n"));
+    QTest::newRow("no event") << object(
+        QStringLiteral("BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Order bricks\r\nEND:VTODO\r\n"));
     QTest::newRow("bare event") << QByteArray("BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20270310T090000\r\nEND:VEVENT\r\n");
     QTest::newRow("no start") << object(QStringLiteral("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:When\r\nEND:VEVENT\r\n"));
     QTest::newRow("start no time") << object(

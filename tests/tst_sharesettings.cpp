@@ -26,26 +26,41 @@ void TestShareSettings::addressIsTakenOrRefused_data()
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("user");
     QTest::newRow("https with user") << "https://crane@office.example/dav/site/" << true
-                                     << "https://office.example/dav/site/" << "crane";
+                                     << "https://office.example/dav/site/"
+                                     << "crane";
     QTest::newRow("https without user") << "https://office.example:8443/dav/site" << true
-                                        << "https://office.example:8443/dav/site/" << "";
-    QTest::newRow("user needing escapes") << "https://site%20crane@office.example/dav/" << true
-                                          << "https://office.example/dav/" << "site crane";
+                                        << "https://office.example:8443/dav/site/"
+                                        << "";
+    QTest::newRow("user needing escapes")
+        << "https://site%20crane@office.example/dav/" << true << "https://office.example/dav/"
+        << "site crane";
     QTest::newRow("http to localhost") << "http://crane@localhost:5232/crane/site/" << true
-                                       << "http://localhost:5232/crane/site/" << "crane";
+                                       << "http://localhost:5232/crane/site/"
+                                       << "crane";
     QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:5232/site/" << true << "http://127.0.0.1:5232/site/"
                                        << "";
-    QTest::newRow("http to 127.1.2.3") << "http://127.1.2.3/site/" << true << "http://127.1.2.3/site/" << "";
-    QTest::newRow("http to ::1") << "http://[::1]:5232/site/" << true << "http://[::1]:5232/site/" << "";
-    QTest::newRow("http elsewhere") << "http://office.example/dav/site/" << false << "" << "";
-    QTest::newRow("http to a name like loopback") << "http://127.0.0.1.office.example/dav/" << false << "" << "";
-    QTest::newRow("http to 128.0.0.1") << "http://128.0.0.1/dav/" << false << "" << "";
-    QTest::newRow("http to ::2") << "http://[::2]/dav/" << false << "" << "";
-    QTest::newRow("password in address") << "https://crane:secret@office.example/dav/" << false << "" << "";
-    QTest::newRow("another scheme") << "ftp://office.example/dav/" << false << "" << "";
-    QTest::newRow("no host") << "https:///dav/site/" << false << "" << "";
-    QTest::newRow("no address") << "" << false << "" << "";
-    QTest::newRow("a path alone") << "/dav/site/" << false << "" << "";
+    QTest::newRow("http to 127.1.2.3") << "http://127.1.2.3/site/" << true << "http://127.1.2.3/site/"
+                                       << "";
+    QTest::newRow("http to ::1") << "http://[::1]:5232/site/" << true << "http://[::1]:5232/site/"
+                                 << "";
+    QTest::newRow("http elsewhere") << "http://office.example/dav/site/" << false << ""
+                                    << "";
+    QTest::newRow("http to a name like loopback") << "http://127.0.0.1.office.example/dav/" << false << ""
+                                                  << "";
+    QTest::newRow("http to 128.0.0.1") << "http://128.0.0.1/dav/" << false << ""
+                                       << "";
+    QTest::newRow("http to ::2") << "http://[::2]/dav/" << false << ""
+                                 << "";
+    QTest::newRow("password in address") << "https://crane:secret@office.example/dav/" << false << ""
+                                         << "";
+    QTest::newRow("another scheme") << "ftp://office.example/dav/" << false << ""
+                                    << "";
+    QTest::newRow("no host") << "https:///dav/site/" << false << ""
+                             << "";
+    QTest::newRow("no address") << "" << false << ""
+                                << "";
+    QTest::newRow("a path alone") << "/dav/site/" << false << ""
+                                  << "";
 }
 
 void TestShareSettings::addressIsTakenOrRefused()
@@ -72,21 +87,36 @@ void TestShareSettings::passwordFileIsTakenOrRefused_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("owner reads and writes") << "file" << QByteArray("s3cret\n") << 0600 << "s3cret" << "";
-    QTest::newRow("owner reads") << "file" << QByteArray("s3cret") << 0400 << "s3cret" << "";
-    QTest::newRow("one newline stripped") << "file" << QByteArray("s3cret\n\n") << 0600 << "s3cret\n" << "";
-    QTest::newRow("spaces kept") << "file" << QByteArray(" pass word \n") << 0600 << " pass word " << "";
-    QTest::newRow("letters beyond ascii") << "file" << QByteArray("Pässwört\n") << 0600 << "Pässwört" << "";
-    QTest::newRow("group reads") << "file" << QByteArray("s3cret\n") << 0640 << "" << "read by others";
-    QTest::newRow("others read") << "file" << QByteArray("s3cret\n") << 0604 << "" << "read by others";
-    QTest::newRow("group writes") << "file" << QByteArray("s3cret\n") << 0620 << "" << "read by others";
-    QTest::newRow("empty") << "file" << QByteArray("\n") << 0600 << "" << "empty";
-    QTest::newRow("too long") << "file" << QByteArray(5000, 'x') << 0600 << "" << "too long";
-    QTest::newRow("another user's") << "foreign" << QByteArray("s3cret\n") << 0600 << "" << "another user";
-    QTest::newRow("folder") << "folder" << QByteArray() << 0700 << "" << "not a regular file";
-    QTest::newRow("pipe") << "pipe" << QByteArray() << 0600 << "" << "not a regular file";
-    QTest::newRow("link to a good file") << "link" << QByteArray("s3cret\n") << 0600 << "" << "symbolic link";
-    QTest::newRow("missing") << "missing" << QByteArray() << 0600 << "" << "cannot be read";
+    QTest::newRow("owner reads and writes") << "file" << QByteArray("s3cret\n") << 0600 << "s3cret"
+                                            << "";
+    QTest::newRow("owner reads") << "file" << QByteArray("s3cret") << 0400 << "s3cret"
+                                 << "";
+    QTest::newRow("one newline stripped") << "file" << QByteArray("s3cret\n\n") << 0600 << "s3cret\n"
+                                          << "";
+    QTest::newRow("spaces kept") << "file" << QByteArray(" pass word \n") << 0600 << " pass word "
+                                 << "";
+    QTest::newRow("letters beyond ascii") << "file" << QByteArray("Pässwört\n") << 0600 << "Pässwört"
+                                          << "";
+    QTest::newRow("group reads") << "file" << QByteArray("s3cret\n") << 0640 << ""
+                                 << "read by others";
+    QTest::newRow("others read") << "file" << QByteArray("s3cret\n") << 0604 << ""
+                                 << "read by others";
+    QTest::newRow("group writes") << "file" << QByteArray("s3cret\n") << 0620 << ""
+                                  << "read by others";
+    QTest::newRow("empty") << "file" << QByteArray("\n") << 0600 << ""
+                           << "empty";
+    QTest::newRow("too long") << "file" << QByteArray(5000, 'x') << 0600 << ""
+                              << "too long";
+    QTest::newRow("another user's") << "foreign" << QByteArray("s3cret\n") << 0600 << ""
+                                    << "another user";
+    QTest::newRow("folder") << "folder" << QByteArray() << 0700 << ""
+                            << "not a regular file";
+    QTest::newRow("pipe") << "pipe" << QByteArray() << 0600 << ""
+                          << "not a regular file";
+    QTest::newRow("link to a good file") << "link" << QByteArray("s3cret\n") << 0600 << ""
+                                         << "symbolic link";
+    QTest::newRow("missing") << "missing" << QByteArray() << 0600 << ""
+                             << "cannot be read";
 }
 
 void TestShareSettings::passwordFileIsTakenOrRefused()

@@ -77,7 +77,8 @@ icaltimezone *libicalZone(const QTimeZone &aZone)
 }
 
 // Resolves a time property's TZID against the zones the object holds, then
-// against libical's own, as the standard asks.
+// against libical's own, as the standard asks. A zone found in neither
+// leaves the time on the board's own wall clock, as a floating time is.
 icaltimetype zonedTime(icalcomponent *aCalendar, icalproperty *aProperty, icaltimetype aTime)
 {
     if (icaltime_is_null_time(aTime) || aTime.is_date || icaltime_is_utc(aTime))
@@ -258,7 +259,8 @@ icaltimetype icalWall(const Wall &aWall)
 
 // A time property at aWall in the board's zone: local time with the zone's
 // TZID where libical knows the zone, UTC where it does not.
-icalproperty *timeProperty(icalproperty_kind aKind, const Wall &aWall, const QTimeZone &aZone, icaltimezone *aKnown)
+icalproperty *timeProperty(icalproperty_kind aKind, const Wall &aWall, const QTimeZone &aZone,
+                           const icaltimezone *aKnown)
 {
     icaltimetype time = icalWall(aWall);
     if (aKnown == nullptr) {
@@ -266,8 +268,8 @@ icalproperty *timeProperty(icalproperty_kind aKind, const Wall &aWall, const QTi
         time = icaltime_from_timet_with_zone(static_cast<time_t>(moment.toSecsSinceEpoch()), 0,
                                              icaltimezone_get_utc_timezone());
     }
-    icalproperty *property = aKind == ICAL_DTSTART_PROPERTY ? icalproperty_new_dtstart(time)
-                                                            : icalproperty_new_dtend(time);
+    icalproperty *property
+        = aKind == ICAL_DTSTART_PROPERTY ? icalproperty_new_dtstart(time) : icalproperty_new_dtend(time);
     if (aKnown != nullptr)
         icalproperty_add_parameter(property, icalparameter_new_tzid(zoneId(aZone).constData()));
     return property;
@@ -307,7 +309,8 @@ void place(icalcomponent *aCalendar, icalcomponent *aTarget, const CalendarObjec
 
 // The board's hours of an event it made, when its times are still those it
 // was written with.
-bool boardHours(icalcomponent *aCalendar, icalcomponent *aEvent, const QTimeZone &aZone, CalendarObject::BoardEvent *aOut)
+bool boardHours(icalcomponent *aCalendar, icalcomponent *aEvent, const QTimeZone &aZone,
+                CalendarObject::BoardEvent *aOut)
 {
     bool startRead = false;
     bool endRead = false;
@@ -369,7 +372,7 @@ bool sameMoment(const icaltimetype &aLeft, const icaltimetype &aRight)
 }
 
 // A key for a moment, the same for every time that names it.
-qint64 moment(const icaltimetype &aTime)
+qint64 momentKey(const icaltimetype &aTime)
 {
     return static_cast<qint64>(icaltime_as_timet_with_zone(aTime, aTime.zone));
 }
@@ -385,13 +388,13 @@ bool holdsMoment(const QList<icaltimetype> &aTimes, const icaltimetype &aTime)
 QList<icaltimetype> leftOut(icalcomponent *aCalendar, icalcomponent *aSeries)
 {
     QList<icaltimetype> times;
-    for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_EXDATE_PROPERTY);
-         property != nullptr; property = icalcomponent_get_next_property(aSeries, ICAL_EXDATE_PROPERTY))
+    for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_EXDATE_PROPERTY); property != nullptr;
+         property = icalcomponent_get_next_property(aSeries, ICAL_EXDATE_PROPERTY))
         times.append(zonedTime(aCalendar, property, icalproperty_get_exdate(property)));
     const QByteArray uid(icalcomponent_get_uid(aSeries) == nullptr ? "" : icalcomponent_get_uid(aSeries));
     QList<icalcomponent *> exceptions;
-    for (icalcomponent *other = icalcomponent_get_first_component(aCalendar, ICAL_VEVENT_COMPONENT);
-         other != nullptr; other = icalcomponent_get_next_component(aCalendar, ICAL_VEVENT_COMPONENT)) {
+    for (icalcomponent *other = icalcomponent_get_first_component(aCalendar, ICAL_VEVENT_COMPONENT); other != nullptr;
+         other = icalcomponent_get_next_component(aCalendar, ICAL_VEVENT_COMPONENT)) {
         const char *otherUid = icalcomponent_get_uid(other);
         if (other != aSeries && otherUid != nullptr && uid == otherUid
             && icalcomponent_get_first_property(other, ICAL_RECURRENCEID_PROPERTY) != nullptr)
@@ -409,11 +412,11 @@ QList<icaltimetype> starts(icalcomponent *aCalendar, icalcomponent *aSeries, con
                            const QDate &aTo)
 {
     QList<icaltimetype> times{aFirst};
-    QSet<qint64> seen{moment(aFirst)};
+    QSet<qint64> seen{momentKey(aFirst)};
     // A zone's offset moves a time by a day at most.
     const QDate stop = aTo.addDays(2);
-    for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_RRULE_PROPERTY);
-         property != nullptr; property = icalcomponent_get_next_property(aSeries, ICAL_RRULE_PROPERTY)) {
+    for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_RRULE_PROPERTY); property != nullptr;
+         property = icalcomponent_get_next_property(aSeries, ICAL_RRULE_PROPERTY)) {
         icalrecur_iterator *iterator = icalrecur_iterator_new(icalproperty_get_rrule(property), aFirst);
         if (iterator == nullptr)
             continue;
@@ -422,20 +425,20 @@ QList<icaltimetype> starts(icalcomponent *aCalendar, icalcomponent *aSeries, con
             if (icaltime_is_null_time(next) || QDate(next.year, next.month, next.day) > stop)
                 break;
             next.zone = aFirst.zone;
-            if (!seen.contains(moment(next))) {
-                seen.insert(moment(next));
+            if (!seen.contains(momentKey(next))) {
+                seen.insert(momentKey(next));
                 times.append(next);
             }
         }
         icalrecur_iterator_free(iterator);
     }
-    for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_RDATE_PROPERTY);
-         property != nullptr; property = icalcomponent_get_next_property(aSeries, ICAL_RDATE_PROPERTY)) {
+    for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_RDATE_PROPERTY); property != nullptr;
+         property = icalcomponent_get_next_property(aSeries, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
         const icaltimetype time = icaltime_is_null_time(value.time) ? value.period.start : value.time;
         const icaltimetype next = zonedTime(aCalendar, property, time);
-        if (!icaltime_is_null_time(next) && !seen.contains(moment(next))) {
-            seen.insert(moment(next));
+        if (!icaltime_is_null_time(next) && !seen.contains(momentKey(next))) {
+            seen.insert(momentKey(next));
             times.append(next);
         }
     }
@@ -470,7 +473,7 @@ QString firstError(icalcomponent *aComponent)
         return QString::fromUtf8(icalproperty_get_xlicerror(error));
     for (icalcomponent *child = icalcomponent_get_first_component(aComponent, ICAL_ANY_COMPONENT); child != nullptr;
          child = icalcomponent_get_next_component(aComponent, ICAL_ANY_COMPONENT)) {
-        const QString found = firstError(child);
+        QString found = firstError(child);
         if (!found.isEmpty())
             return found;
     }
@@ -499,8 +502,8 @@ QString judge(icalcomponent *aCalendar)
 
 icalcomponent *changedEvent(icalcomponent *aCalendar)
 {
-    for (icalcomponent *event = icalcomponent_get_first_component(aCalendar, ICAL_VEVENT_COMPONENT);
-         event != nullptr; event = icalcomponent_get_next_component(aCalendar, ICAL_VEVENT_COMPONENT)) {
+    for (icalcomponent *event = icalcomponent_get_first_component(aCalendar, ICAL_VEVENT_COMPONENT); event != nullptr;
+         event = icalcomponent_get_next_component(aCalendar, ICAL_VEVENT_COMPONENT)) {
         if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) == nullptr)
             return event;
     }
@@ -552,7 +555,7 @@ QByteArray CalendarObject::text() const
     if (calendar == nullptr)
         return QByteArray();
     char *text = icalcomponent_as_ical_string_r(calendar);
-    const QByteArray copy(text);
+    QByteArray copy(text);
     icalmemory_free_buffer(text);
     return copy;
 }

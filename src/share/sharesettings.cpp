@@ -102,8 +102,8 @@ bool ShareSettings::readPassword(const QString &aPath)
     if (status.st_uid != ::geteuid())
         return refuse(QStringLiteral("The password file %1 belongs to another user.").arg(aPath));
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return refuse(QStringLiteral("The password file %1 may be read by others: only its owner may (chmod 600).")
-                          .arg(aPath));
+        return refuse(
+            QStringLiteral("The password file %1 may be read by others: only its owner may (chmod 600).").arg(aPath));
     QByteArray content(LongestPassword + 1, '\0');
     qsizetype length = 0;
     while (length < content.size()) {
