@@ -127,6 +127,8 @@ void TestCalendarObject::boardEventComesBackAsItLeft_data()
                                                                 << "Heavy lifting" << QDate(2027, 3, 10) << 5 << 0;
         QTest::addRow("start at midnight after end, %s", name) << zone << "lifting"
                                                                << "Heavy lifting" << QDate(2027, 3, 10) << 24 << 3;
+        QTest::addRow("start and end at midnight, %s", name) << zone << "pouring"
+                                                             << "Concrete pouring" << QDate(2027, 3, 10) << 24 << 24;
         QTest::addRow("two years ahead, %s", name) << zone << "pouring"
                                                    << "Concrete pouring" << QDate(2028, 12, 24) << 7 << 15;
         // Berlin's clocks go from 2:00 to 3:00 that night.
