@@ -4,8 +4,9 @@
 # A minimal Debian has none of them; CPack's Debian packages need file, and
 # the package test reads the kiosk unit with systemd's own tools. Qt's
 # SQLite driver is a plug-in of its own package, which the kept schedule and
-# its tests load at run time.
-TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd)
+# its tests load at run time. Sharing reads and writes iCalendar through
+# libical.
+TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd libical-dev)
 BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite)
 QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite)
 
@@ -36,13 +37,17 @@ install_packages() {
 # What cross-building for an ARM Debian target needs, with any further
 # packages: the target's compilers, and Qt's packages of that architecture
 # beside the machine's own Qt tools. The tests run the target's programs
-# under emulation, which load the target's SQLite driver.
+# under emulation, which load the target's SQLite driver. Of libical the
+# target's library alone: libical-dev of another architecture would take the
+# machine's own away (the libdb5.3-dev it needs has one architecture at a
+# time), and its headers, the same in every architecture, serve the target.
 install_cross_packages() {
     local architecture=$1
     shift
     dpkg --print-foreign-architectures | grep -qx "$architecture" || as_root dpkg --add-architecture "$architecture"
     install_packages "${BUILD_PACKAGES[@]}" "crossbuild-essential-$architecture" \
-        "qt6-base-dev:$architecture" "libqt6sql6-sqlite:$architecture" "libgl-dev:$architecture" "$@"
+        "qt6-base-dev:$architecture" "libqt6sql6-sqlite:$architecture" "libgl-dev:$architecture" \
+        "libical3:$architecture" "$@"
 }
 
 # Configures and builds with the CMake preset given (CMakePresets.json), into
