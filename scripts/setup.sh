@@ -4,8 +4,9 @@
 # A minimal Debian has none of them; CPack's Debian packages need file, and
 # the package test reads the kiosk unit with systemd's own tools. Qt's
 # SQLite driver is a plug-in of its own package, which the kept schedule and
-# its tests load at run time.
-TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd)
+# its tests load at run time. The CalDAV client's test runs Debian's radicale
+# over TLS with a certificate that openssl makes.
+TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd radicale openssl)
 BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite)
 QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite)
 
