@@ -13,11 +13,16 @@
 
 namespace {
 
-// The largest answers taken: a status or a single object, and a listing or
-// a multiget of many objects.
-const qint64 SmallLimit = 1024 * 1024;
-const qint64 ObjectLimit = 4 * 1024 * 1024;
-const qint64 ListLimit = 16 * 1024 * 1024;
+// The largest answers taken: to a request about one resource or the
+// collection alone, to a fetch of one object, and to a listing or a multiget
+// of many objects.
+const qint64 KiB = 1024;
+const qint64 MiB = 1024 * KiB;
+const qint64 SmallLimit = MiB;
+const qint64 ObjectLimit = 4 * MiB;
+const qint64 ListLimit = 16 * MiB;
+// What the toolkit holds of an answer before this client reads it.
+const qint64 ReadBuffer = 256 * KiB;
 // Hrefs asked for in one calendar-multiget, so that each answer stays well
 // inside its bound.
 const int MultigetBatch = 200;
@@ -157,7 +162,7 @@ bool CalDavClient::isCollection(const QString &aHref) const
     return path == collectionPath();
 }
 
-CalDavClient::Request CalDavClient::request(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const
+CalDavClient::Request CalDavClient::requestFor(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const
 {
     Request request;
     request.href = hrefOf(aHref);
@@ -169,7 +174,7 @@ CalDavClient::Request CalDavClient::request(const QString &aHref, const QByteArr
 
 CalDavClient::Request CalDavClient::propfind(int aDepth, const QByteArray &aBody, qint64 aLimit) const
 {
-    Request request = this->request(collectionPath(), "PROPFIND", aLimit);
+    Request request = requestFor(collectionPath(), "PROPFIND", aLimit);
     request.body = aBody;
     request.header("Depth", QByteArray::number(aDepth));
     request.header("Content-Type", "application/xml; charset=utf-8");
@@ -191,22 +196,22 @@ void CalDavClient::send(const Request &aRequest, const Handler &aHandler)
             this, [this, href = aRequest.href] { fail(href, Failure::PlainHttpRefused); }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request(aRequest.url);
+    QNetworkRequest networkRequest(aRequest.url);
     // Redirects are followed here, and only within the server's origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeout);
-    request.setSslConfiguration(tls);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setTransferTimeout(timeout);
+    networkRequest.setSslConfiguration(tls);
     if (!authorization.isEmpty())
-        request.setRawHeader("Authorization", authorization);
+        networkRequest.setRawHeader("Authorization", authorization);
     for (const auto &header : aRequest.headers)
-        request.setRawHeader(header.first, header.second);
+        networkRequest.setRawHeader(header.first, header.second);
 
-    QNetworkReply *reply = network->sendCustomRequest(request, aRequest.verb, aRequest.body);
+    QNetworkReply *reply = network->sendCustomRequest(networkRequest, aRequest.verb, aRequest.body);
     ++requests;
     sentBytes += aRequest.body.size();
     // The answer is read as it comes, so that the toolkit holds no more than
     // this of it at a time, and one past its bound is stopped there.
-    reply->setReadBufferSize(256 * 1024);
+    reply->setReadBufferSize(ReadBuffer);
     auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
     auto overflow = [reply, tooLarge] {
@@ -302,7 +307,7 @@ void CalDavClient::sync(const CalDavState &aKnown)
         syncByEtags(run);
         return;
     }
-    Request report = request(collectionPath(), "REPORT", ListLimit);
+    Request report = requestFor(collectionPath(), "REPORT", ListLimit);
     report.header("Depth", "1");
     report.header("Content-Type", "application/xml; charset=utf-8");
     report.body = XmlHeader + "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>"
@@ -416,7 +421,7 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
     }
     const QStringList batch = aRun->toFetch.mid(0, MultigetBatch);
     aRun->toFetch = aRun->toFetch.mid(batch.size());
-    Request multiget = request(collectionPath(), "REPORT", ListLimit);
+    Request multiget = requestFor(collectionPath(), "REPORT", ListLimit);
     multiget.header("Depth", "1");
     multiget.header("Content-Type", "application/xml; charset=utf-8");
     multiget.body = XmlHeader
@@ -437,13 +442,12 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
         }
         for (const DavResource &resource : std::as_const(status.resources)) {
             const QString href = resource.href.isEmpty() ? QString() : hrefOf(resource.href);
-            if (!batch.contains(href)) {
-                ++aRun->changes.skipped;
-            } else if (resource.status == 404) {
+            const bool asked = batch.contains(href);
+            if (asked && resource.status == 404) {
                 // Gone between the listing and the fetch.
                 if (aRun->known.etags.contains(href))
                     aRun->changes.removed.append(href);
-            } else if (isSuccess(resource.status) && !resource.etag.isEmpty()
+            } else if (asked && isSuccess(resource.status) && !resource.etag.isEmpty()
                        && looksLikeCalendar(resource.calendarData)) {
                 aRun->changes.changed.append(CalDavObject{href, resource.etag, resource.calendarData});
             } else {
@@ -456,7 +460,7 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
 
 void CalDavClient::fetch(const QString &aHref)
 {
-    send(request(aHref, "GET", ObjectLimit), [this, href = hrefOf(aHref)](const Answer &aAnswer) {
+    send(requestFor(aHref, "GET", ObjectLimit), [this, href = hrefOf(aHref)](const Answer &aAnswer) {
         if (aAnswer.status == 404 || aAnswer.status == 410) {
             emit fetched(CalDavObject{href, QByteArray(), QByteArray()});
         } else if (aAnswer.status != 200) {
@@ -471,7 +475,7 @@ void CalDavClient::fetch(const QString &aHref)
 
 void CalDavClient::fetchServerVersion(const QString &aHref)
 {
-    send(request(aHref, "GET", ObjectLimit), [this, aHref](const Answer &aAnswer) {
+    send(requestFor(aHref, "GET", ObjectLimit), [this, aHref](const Answer &aAnswer) {
         if (aAnswer.status == 404 || aAnswer.status == 410)
             emit conflicted(CalDavObject{aHref, QByteArray(), QByteArray()});
         else if (aAnswer.status != 200)
@@ -485,7 +489,7 @@ void CalDavClient::fetchServerVersion(const QString &aHref)
 
 void CalDavClient::put(const QString &aHref, const QByteArray &aData, const QByteArray &aEtag)
 {
-    Request put = request(aHref, "PUT", SmallLimit);
+    Request put = requestFor(aHref, "PUT", SmallLimit);
     put.body = aData;
     put.header("Content-Type", "text/calendar; charset=utf-8");
     if (aEtag.isEmpty())
@@ -504,7 +508,7 @@ void CalDavClient::put(const QString &aHref, const QByteArray &aData, const QByt
 
 void CalDavClient::remove(const QString &aHref, const QByteArray &aEtag)
 {
-    Request remove = request(aHref, "DELETE", SmallLimit);
+    Request remove = requestFor(aHref, "DELETE", SmallLimit);
     remove.header("If-Match", aEtag.isEmpty() ? QByteArray("*") : aEtag);
     send(remove, [this, href = remove.href](const Answer &aAnswer) {
         if (aAnswer.status == 412)

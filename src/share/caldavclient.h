@@ -144,7 +144,7 @@ private:
     void send(const Request &aRequest, const Handler &aHandler);
     void fail(const QString &aHref, Failure aFailure);
     void followRedirect(const Request &aRequest, const QUrl &aTarget, const Handler &aHandler);
-    Request request(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const;
+    Request requestFor(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const;
     Request propfind(int aDepth, const QByteArray &aBody, qint64 aLimit) const;
     QString hrefOf(const QString &aHref) const;
     bool isCollection(const QString &aHref) const;
