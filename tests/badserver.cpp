@@ -6,6 +6,31 @@ namespace {
 
 const qint64 Chunk = 256 * 1024;
 
+int contentLength(const QByteArray &aHead)
+{
+    for (const QByteArray &line : aHead.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            return line.mid(15).trimmed().toInt();
+    }
+    return 0;
+}
+
+QByteArray multistatus(const QByteArray &aBody)
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" "
+                            "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+        + aBody + "</d:multistatus>";
+    return "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray object(const char *aName, const char *aEtag, const QByteArray &aData)
+{
+    return QByteArray("<d:response><d:href>/alice/calendar/") + aName + "</d:href><d:propstat><d:prop><d:getetag>"
+        + aEtag + "</d:getetag>" + (aData.isNull() ? QByteArray() : "<c:calendar-data>" + aData + "</c:calendar-data>")
+        + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
 }
 
 BadServer::BadServer(Fault aFault) : fault(aFault)
@@ -15,12 +40,15 @@ BadServer::BadServer(Fault aFault) : fault(aFault)
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                // Answered once the request's head is in; its body, if any,
-                // is not read.
-                if (socket->property("answered").toBool() || !socket->peek(64 * 1024).contains("\r\n\r\n"))
+                // Answered once the whole request is in, its head and the
+                // body its length names.
+                QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                socket->setProperty("request", request);
+                const int headEnd = request.indexOf("\r\n\r\n");
+                if (headEnd < 0 || request.size() < headEnd + 4 + contentLength(request.left(headEnd)))
                     return;
-                socket->setProperty("answered", true);
-                answer(socket);
+                socket->setProperty("request", QByteArray());
+                answer(socket, request);
             });
         }
     });
@@ -37,7 +65,7 @@ QUrl BadServer::calendarUrl() const
     return url;
 }
 
-void BadServer::answer(QTcpSocket *aSocket)
+void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
 {
     switch (fault) {
     case Fault::RefusesPassword:
@@ -64,6 +92,23 @@ void BadServer::answer(QTcpSocket *aSocket)
         break;
     }
     case Fault::NeverAnswers:
+        break;
+    case Fault::RedirectsWithin:
+        if (aRequest.contains(" /alice/calendar/ "))
+            aSocket->write("HTTP/1.1 308 Permanent Redirect\r\nLocation: /alice/moved/\r\nContent-Length: 0\r\n\r\n");
+        else
+            aSocket->write(multistatus("<d:sync-token>moved-1</d:sync-token>"));
+        break;
+    case Fault::SendsOneBadObject:
+        if (aRequest.contains("calendar-multiget")) {
+            const QByteArray good = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
+            aSocket->write(multistatus(object("good.ics", "\"g\"", good) + object("bad.ics", "\"b\"", "not a calendar")
+                                       + object("bare.ics", "\"n\"", QByteArray())));
+        } else {
+            aSocket->write(
+                multistatus(object("good.ics", "\"g\"", QByteArray()) + object("bad.ics", "\"b\"", QByteArray())
+                            + object("bare.ics", "\"n\"", QByteArray()) + "<d:sync-token>bad-1</d:sync-token>"));
+        }
         break;
     }
 }

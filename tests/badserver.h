@@ -1,6 +1,7 @@
 #ifndef BADSERVER_H
 #define BADSERVER_H
 
+#include <QByteArray>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -9,19 +10,27 @@
 class BadServer
 {
 public:
-    enum class Fault { RefusesPassword, RedirectsElsewhere, AnswersEndlessly, AnswersGarbage, NeverAnswers };
+    enum class Fault {
+        RefusesPassword,
+        RedirectsElsewhere,
+        AnswersEndlessly,
+        AnswersGarbage,
+        NeverAnswers,
+        // Not faults: a redirect within the server, which is followed, and
+        // a multiget with one object that is no calendar among good ones.
+        RedirectsWithin,
+        SendsOneBadObject
+    };
 
     explicit BadServer(Fault aFault);
 
     QUrl calendarUrl() const;
-    // The bytes of the answers' bodies written so far.
-    qint64 bodyBytesWritten() const { return written; }
 
     // What AnswersEndlessly would write at most.
     static const qint64 EndlessSize = 100 * 1024 * 1024;
 
 private:
-    void answer(QTcpSocket *aSocket);
+    void answer(QTcpSocket *aSocket, const QByteArray &aRequest);
     void writeMore(QTcpSocket *aSocket);
 
     QTcpServer server;

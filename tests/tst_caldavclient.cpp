@@ -108,6 +108,8 @@ private slots:
     void badServerGivesItsReason_data();
     void badServerGivesItsReason();
     void endlessAnswerStopsAtItsBound();
+    void redirectWithinTheServerIsFollowed();
+    void badObjectIsSkippedAndCounted();
 
 private:
     std::unique_ptr<CalDavClient> client(const QString &aCalendar);
@@ -446,6 +448,27 @@ void TestCalDavClient::endlessAnswerStopsAtItsBound()
     // The bound is 16 MB; what is read is held once, and the toolkit holds
     // a small buffer of it at a time.
     QVERIFY2(grown < 48 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TestCalDavClient::redirectWithinTheServerIsFollowed()
+{
+    BadServer server(BadServer::Fault::RedirectsWithin);
+    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    const CalDavChanges changes = syncedFrom(client, CalDavState());
+    QCOMPARE(changes.syncToken, QStringLiteral("moved-1"));
+    QCOMPARE(client.requestsSent(), 2);
+}
+
+void TestCalDavClient::badObjectIsSkippedAndCounted()
+{
+    BadServer server(BadServer::Fault::SendsOneBadObject);
+    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    const CalDavChanges changes = syncedFrom(client, CalDavState());
+    QCOMPARE(changes.syncToken, QStringLiteral("bad-1"));
+    QCOMPARE(changes.changed.count(), 1);
+    QCOMPARE(changes.changed.constFirst().href, QStringLiteral("/alice/calendar/good.ics"));
+    QCOMPARE(changes.changed.constFirst().etag, QByteArray("\"g\""));
+    QCOMPARE(changes.skipped, 2);
 }
 
 int main(int argc, char **argv)
