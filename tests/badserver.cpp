@@ -88,7 +88,6 @@ void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
                                 "/alice/calendar/a.ics</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:prop>";
         aSocket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: "
                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        written += body.size();
         break;
     }
     case Fault::NeverAnswers:

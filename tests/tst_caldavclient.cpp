@@ -446,8 +446,12 @@ void TestCalDavClient::endlessAnswerStopsAtItsBound()
           BadServer::EndlessSize, grown);
     QVERIFY(client.bytesReceived() < BadServer::EndlessSize / 4);
     // The bound is 16 MB; what is read is held once, and the toolkit holds
-    // a small buffer of it at a time.
+    // a small buffer of it at a time. AddressSanitizer keeps every block
+    // freed in quarantine, so that there the peak counts each buffer the
+    // answer grew through.
+#ifndef __SANITIZE_ADDRESS__
     QVERIFY2(grown < 48 * 1024, qPrintable(QString::number(grown)));
+#endif
 }
 
 void TestCalDavClient::redirectWithinTheServerIsFollowed()
