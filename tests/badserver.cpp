@@ -109,6 +109,26 @@ void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
                             + object("bare.ics", "\"n\"", QByteArray()) + "<d:sync-token>bad-1</d:sync-token>"));
         }
         break;
+    case Fault::OffersNoSyncCollection:
+        if (aRequest.startsWith("PROPFIND") && aRequest.contains("\r\nDepth: 0\r\n")) {
+            aSocket->write(multistatus(
+                "<d:response><d:href>/alice/calendar/</d:href><d:propstat><d:prop>"
+                "<cs:getctag xmlns:cs=\"http://calendarserver.org/ns/\">c1</cs:getctag><d:supported-report-set>"
+                "<d:supported-report><d:report><c:calendar-multiget/></d:report></d:supported-report>"
+                "</d:supported-report-set></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
+        } else if (aRequest.startsWith("PROPFIND")) {
+            aSocket->write(multistatus("<d:response><d:href>/alice/calendar/</d:href><d:propstat><d:prop/>"
+                                       "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                                       + object("good.ics", "\"g\"", QByteArray())
+                                       + object("other.ics", "\"o\"", QByteArray())));
+        } else if (aRequest.contains("calendar-multiget") && aRequest.contains("good.ics")
+                   && !aRequest.contains("other.ics")) {
+            aSocket->write(
+                multistatus(object("good.ics", "\"g\"", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n")));
+        } else {
+            aSocket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+        }
+        break;
     }
 }
 

@@ -16,10 +16,12 @@ public:
         AnswersEndlessly,
         AnswersGarbage,
         NeverAnswers,
-        // Not faults: a redirect within the server, which is followed, and
-        // a multiget with one object that is no calendar among good ones.
+        // Not faults: a redirect within the server, which is followed; a
+        // multiget with one object that is no calendar among good ones; a
+        // server without RFC 6578, whose collection has a ctag.
         RedirectsWithin,
-        SendsOneBadObject
+        SendsOneBadObject,
+        OffersNoSyncCollection
     };
 
     explicit BadServer(Fault aFault);

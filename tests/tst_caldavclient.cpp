@@ -110,6 +110,7 @@ private slots:
     void endlessAnswerStopsAtItsBound();
     void redirectWithinTheServerIsFollowed();
     void badObjectIsSkippedAndCounted();
+    void serverWithoutSyncCollectionIsComparedByEtags();
 
 private:
     std::unique_ptr<CalDavClient> client(const QString &aCalendar);
@@ -473,6 +474,41 @@ void TestCalDavClient::badObjectIsSkippedAndCounted()
     QCOMPARE(changes.changed.constFirst().href, QStringLiteral("/alice/calendar/good.ics"));
     QCOMPARE(changes.changed.constFirst().etag, QByteArray("\"g\""));
     QCOMPARE(changes.skipped, 2);
+}
+
+void TestCalDavClient::serverWithoutSyncCollectionIsComparedByEtags()
+{
+    BadServer server(BadServer::Fault::OffersNoSyncCollection);
+    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    Outcomes outcomes(&client);
+    client.discover();
+    QVERIFY(next(outcomes, 0));
+    QCOMPARE(outcomes.discovered.count(), 1);
+    const auto collection = outcomes.discovered.constFirst().at(0).value<CalDavCollection>();
+    QVERIFY(!collection.offersSyncCollection);
+    QCOMPARE(collection.ctag, QStringLiteral("c1"));
+
+    // The ctag known: one small request, whatever the collection holds.
+    CalDavState known;
+    known.ctag = collection.ctag;
+    known.etags = {{QStringLiteral("/alice/calendar/good.ics"), "\"old\""},
+                   {QStringLiteral("/alice/calendar/other.ics"), "\"o\""},
+                   {QStringLiteral("/alice/calendar/gone.ics"), "\"x\""}};
+    int requests = client.requestsSent();
+    CalDavChanges changes = syncedFrom(client, known);
+    QCOMPARE(client.requestsSent() - requests, 1);
+    QVERIFY(changes.changed.isEmpty() && changes.removed.isEmpty());
+
+    // Another ctag: the ETags listed and compared, the changed one fetched.
+    known.ctag = QStringLiteral("c0");
+    requests = client.requestsSent();
+    changes = syncedFrom(client, known);
+    QCOMPARE(client.requestsSent() - requests, 3);
+    QCOMPARE(changes.ctag, QStringLiteral("c1"));
+    QCOMPARE(changes.changed.count(), 1);
+    QCOMPARE(changes.changed.constFirst().href, QStringLiteral("/alice/calendar/good.ics"));
+    QCOMPARE(changes.removed, QStringList{QStringLiteral("/alice/calendar/gone.ics")});
+    QCOMPARE(changes.skipped, 0);
 }
 
 int main(int argc, char **argv)
