@@ -112,6 +112,7 @@ signals:
     void synced(const CalDavChanges &aChanges);
     // An object with no data is one the server does not hold.
     void fetched(const CalDavObject &aObject);
+    // The ETag is empty when the server gave none; the next sync gives it.
     void stored(const QString &aHref, const QByteArray &aEtag);
     void removed(const QString &aHref);
     // The server holds another version than the one a put or remove named:
