@@ -1,5 +1,7 @@
 #include "radicaleserver.h"
 
+#include "childprogram.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,10 +13,12 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 const QString Radicale = QStringLiteral("/usr/bin/radicale");
-const QString OpenSsl = QStringLiteral("openssl");
+const QByteArray OpenSsl = QByteArrayLiteral("/usr/bin/openssl");
 const int StartWait = 15000;
 
 bool writeFile(const QString &aPath, const QByteArray &aText)
@@ -25,20 +29,14 @@ bool writeFile(const QString &aPath, const QByteArray &aText)
 
 }
 
-RadicaleServer::RadicaleServer()
-{
-    process.setProcessChannelMode(QProcess::MergedChannels);
-}
+RadicaleServer::RadicaleServer() = default;
 
 RadicaleServer::~RadicaleServer()
 {
-    if (process.state() == QProcess::NotRunning)
+    if (!server)
         return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    ::kill(server->pid, SIGTERM);
+    server->finish();
 }
 
 bool RadicaleServer::installed()
@@ -69,19 +67,16 @@ QString RadicaleServer::otherCaFile() const
 
 bool RadicaleServer::makeCertificate(const QString &aName)
 {
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(OpenSsl,
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
-                   folder.filePath(aName + QStringLiteral(".key")), QStringLiteral("-out"),
-                   folder.filePath(aName + QStringLiteral(".pem"))});
-    if (!openssl.waitForFinished(StartWait) || openssl.exitStatus() != QProcess::NormalExit
-        || openssl.exitCode() != 0) {
-        problem = QStringLiteral("openssl made no certificate: ") + QString::fromLocal8Bit(openssl.readAll());
+    // Through posix_spawn, not QProcess, which qemu's user-mode emulation
+    // of the ARM builds' tests cannot run (tests/childprogram.h).
+    ChildProgram openssl({OpenSsl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                          "-keyout", folder.filePath(aName + QStringLiteral(".key")).toLocal8Bit(), "-out",
+                          folder.filePath(aName + QStringLiteral(".pem")).toLocal8Bit()},
+                         {});
+    if (!openssl.finish(30) || !openssl.exitedWith(0)) {
+        problem
+            = QStringLiteral("openssl made no certificate: ") + QString::fromLocal8Bit(openssl.failure() + openssl.err);
         return false;
     }
     return true;
@@ -106,21 +101,19 @@ bool RadicaleServer::start()
     }
     const QString config = folder.filePath(QStringLiteral("config"));
     const QString users = folder.filePath(QStringLiteral("users"));
+    // Only errors are logged: radicale's output goes to pipes that nobody
+    // reads while it runs, and those few never fill them.
     const QByteArray text = "[server]\nhosts = 127.0.0.1:" + QByteArray::number(port) + "\nssl = True\ncertificate = "
         + caFile().toUtf8() + "\nkey = " + folder.filePath(QStringLiteral("server.key")).toUtf8()
         + "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users.toUtf8()
         + "\nhtpasswd_encryption = plain\n[rights]\ntype = owner_only\n[storage]\nfilesystem_folder = "
-        + folder.filePath(QStringLiteral("collections")).toUtf8()
-        + "\n[web]\ntype = none\n[logging]\nlevel = warning\n";
+        + folder.filePath(QStringLiteral("collections")).toUtf8() + "\n[web]\ntype = none\n[logging]\nlevel = error\n";
     if (!writeFile(config, text) || !writeFile(users, (user() + QLatin1Char(':') + password() + "\n").toUtf8())) {
         problem = QStringLiteral("cannot write radicale's configuration");
         return false;
     }
-    process.start(Radicale, {QStringLiteral("--config"), config});
-    if (!process.waitForStarted(StartWait)) {
-        problem = QStringLiteral("radicale did not start: ") + process.errorString();
-        return false;
-    }
+    server = std::make_unique<ChildProgram>(QList<QByteArray>{Radicale.toLocal8Bit(), "--config", config.toLocal8Bit()},
+                                            QList<QByteArray>());
     return waitUntilListening();
 }
 
@@ -128,15 +121,16 @@ bool RadicaleServer::waitUntilListening()
 {
     const bool listening = QTest::qWaitFor(
         [this] {
-            if (process.state() != QProcess::Running)
-                return true;
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(1000);
         },
         StartWait);
-    if (!listening || process.state() != QProcess::Running) {
-        problem = QStringLiteral("radicale is not listening: ") + QString::fromLocal8Bit(process.readAll());
+    if (!listening) {
+        ::kill(server->pid, SIGTERM);
+        server->finish();
+        problem
+            = QStringLiteral("radicale is not listening: ") + QString::fromLocal8Bit(server->failure() + server->err);
         return false;
     }
     return true;

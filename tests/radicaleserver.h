@@ -2,10 +2,13 @@
 #define RADICALESERVER_H
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <memory>
+
+class ChildProgram;
 
 // Debian's own radicale, started for a test on 127.0.0.1 and a free port,
 // over TLS with a certificate made for it, with one user, its own storage in
@@ -40,7 +43,7 @@ private:
     bool waitUntilListening();
 
     QTemporaryDir folder;
-    QProcess process;
+    std::unique_ptr<ChildProgram> server;
     quint16 port = 0;
     QString problem;
 };
