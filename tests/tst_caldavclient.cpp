@@ -429,6 +429,10 @@ void TestCalDavClient::badServerGivesItsReason()
     QCOMPARE(outcomes.failed.constFirst().at(0).toString(), client.collectionPath());
     QCOMPARE(outcomes.failed.constFirst().at(1).value<CalDavClient::Failure>(), reason);
     QVERIFY(!CalDavClient::reason(reason).isEmpty());
+    // Nothing, the password least of all, goes in plain text off this
+    // machine.
+    if (reason == CalDavClient::Failure::PlainHttpRefused)
+        QCOMPARE(client.requestsSent(), 0);
 }
 
 void TestCalDavClient::endlessAnswerStopsAtItsBound()
