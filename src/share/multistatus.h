@@ -1,0 +1,35 @@
+#ifndef MULTISTATUS_H
+#define MULTISTATUS_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What a WebDAV server says of one resource in a multistatus: its status and
+// the properties it reported found.
+struct DavResource
+{
+    QString href;
+    // The response's own status, or else its found properties' (2xx).
+    int status = 0;
+    QByteArray etag;
+    QByteArray calendarData;
+    bool hasCalendarData = false;
+    QString ctag;
+    QString syncToken;
+    bool offersSyncCollection = false;
+};
+
+// A WebDAV multistatus body (RFC 4918), read with QXmlStreamReader: the
+// responses and, for a sync-collection report (RFC 6578), the new token.
+class MultiStatus
+{
+public:
+    // Whether the body was a well-formed multistatus.
+    bool read(const QByteArray &aBody);
+
+    QList<DavResource> resources;
+    QString syncToken;
+};
+
+#endif

@@ -1,0 +1,143 @@
+#include "badserver.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+const qint64 Chunk = 256 * 1024;
+
+int contentLength(const QByteArray &aHead)
+{
+    for (const QByteArray &line : aHead.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            return line.mid(15).trimmed().toInt();
+    }
+    return 0;
+}
+
+QByteArray multistatus(const QByteArray &aBody)
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" "
+                            "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+        + aBody + "</d:multistatus>";
+    return "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray object(const char *aName, const char *aEtag, const QByteArray &aData)
+{
+    return QByteArray("<d:response><d:href>/alice/calendar/") + aName + "</d:href><d:propstat><d:prop><d:getetag>"
+        + aEtag + "</d:getetag>" + (aData.isNull() ? QByteArray() : "<c:calendar-data>" + aData + "</c:calendar-data>")
+        + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
+}
+
+BadServer::BadServer(Fault aFault) : fault(aFault)
+{
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                // Answered once the whole request is in, its head and the
+                // body its length names.
+                QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                socket->setProperty("request", request);
+                const int headEnd = request.indexOf("\r\n\r\n");
+                if (headEnd < 0 || request.size() < headEnd + 4 + contentLength(request.left(headEnd)))
+                    return;
+                socket->setProperty("request", QByteArray());
+                answer(socket, request);
+            });
+        }
+    });
+}
+
+QUrl BadServer::calendarUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(server.serverPort());
+    url.setUserName(QStringLiteral("alice"));
+    url.setPath(QStringLiteral("/alice/calendar/"));
+    return url;
+}
+
+void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
+{
+    switch (fault) {
+    case Fault::RefusesPassword:
+        aSocket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"calendars\"\r\n"
+                       "Content-Length: 0\r\n\r\n");
+        break;
+    case Fault::RedirectsElsewhere:
+        aSocket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.2:"
+                       + QByteArray::number(server.serverPort()) + "/alice/calendar/\r\nContent-Length: 0\r\n\r\n");
+        break;
+    case Fault::AnswersEndlessly:
+        // No length given: the answer ends only when the connection does.
+        aSocket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nConnection: close\r\n\r\n"
+                       "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">");
+        QObject::connect(aSocket, &QTcpSocket::bytesWritten, aSocket, [this, aSocket] { writeMore(aSocket); });
+        writeMore(aSocket);
+        break;
+    case Fault::AnswersGarbage: {
+        const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>"
+                                "/alice/calendar/a.ics</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:prop>";
+        aSocket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: "
+                       + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        break;
+    }
+    case Fault::NeverAnswers:
+        break;
+    case Fault::RedirectsWithin:
+        if (aRequest.contains(" /alice/calendar/ "))
+            aSocket->write("HTTP/1.1 308 Permanent Redirect\r\nLocation: /alice/moved/\r\nContent-Length: 0\r\n\r\n");
+        else
+            aSocket->write(multistatus("<d:sync-token>moved-1</d:sync-token>"));
+        break;
+    case Fault::SendsOneBadObject:
+        if (aRequest.contains("calendar-multiget")) {
+            const QByteArray good = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
+            aSocket->write(multistatus(object("good.ics", "\"g\"", good) + object("bad.ics", "\"b\"", "not a calendar")
+                                       + object("bare.ics", "\"n\"", QByteArray())));
+        } else {
+            aSocket->write(
+                multistatus(object("good.ics", "\"g\"", QByteArray()) + object("bad.ics", "\"b\"", QByteArray())
+                            + object("bare.ics", "\"n\"", QByteArray()) + "<d:sync-token>bad-1</d:sync-token>"));
+        }
+        break;
+    case Fault::OffersNoSyncCollection:
+        if (aRequest.startsWith("PROPFIND") && aRequest.contains("\r\nDepth: 0\r\n")) {
+            aSocket->write(multistatus(
+                "<d:response><d:href>/alice/calendar/</d:href><d:propstat><d:prop>"
+                "<cs:getctag xmlns:cs=\"http://calendarserver.org/ns/\">c1</cs:getctag><d:supported-report-set>"
+                "<d:supported-report><d:report><c:calendar-multiget/></d:report></d:supported-report>"
+                "</d:supported-report-set></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
+        } else if (aRequest.startsWith("PROPFIND")) {
+            aSocket->write(multistatus("<d:response><d:href>/alice/calendar/</d:href><d:propstat><d:prop/>"
+                                       "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                                       + object("good.ics", "\"g\"", QByteArray())
+                                       + object("other.ics", "\"o\"", QByteArray())));
+        } else if (aRequest.contains("calendar-multiget") && aRequest.contains("good.ics")
+                   && !aRequest.contains("other.ics")) {
+            aSocket->write(
+                multistatus(object("good.ics", "\"g\"", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n")));
+        } else {
+            aSocket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+        }
+        break;
+    }
+}
+
+void BadServer::writeMore(QTcpSocket *aSocket)
+{
+    // A little at a time, as the client takes it, so that the server holds
+    // no more than this of the answer itself.
+    if (aSocket->bytesToWrite() > Chunk || written >= EndlessSize)
+        return;
+    const QByteArray padding(Chunk, ' ');
+    written += aSocket->write(padding);
+}
