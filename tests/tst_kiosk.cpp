@@ -1,3 +1,4 @@
+#include "adddialog.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "kiosk/kioskmode.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -177,6 +179,12 @@ private slots:
     void tapOnGrooveSetsTappedHour();
     void editScreensTakeAFinger_data();
     void editScreensTakeAFinger();
+    void pickerSaysHowToPick_data();
+    void pickerSaysHowToPick();
+    void driftingMouseDoubleClickPicks_data();
+    void driftingMouseDoubleClickPicks();
+    void messageBoxesFillTheDisplay_data();
+    void messageBoxesFillTheDisplay();
 
 private:
     static void screens();
@@ -656,6 +664,162 @@ void TestKiosk::editScreensTakeAFinger()
     VERIFY_SCRIPT(view);
     QCOMPARE(seen, (QStringList{"ShowInfoDialog", "EventDialog", "RemoveDialog"}));
     QVERIFY(checked >= 8);
+    // The window goes before the schedule that it keeps in.
+    window->close();
+    window.reset();
+}
+
+void TestKiosk::pickerSaysHowToPick_data()
+{
+    QTest::addColumn<bool>("inKiosk");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("kiosk") << true << "Double tap a type to pick it";
+    QTest::newRow("desktop") << false << "Double-click a type to pick it";
+}
+
+// Under its heading the picker says that a type is picked by two quick
+// presses, in a finger's words in the kiosk and a mouse's on the desktop,
+// and in the kiosk at the size of the rest of its text.
+void TestKiosk::pickerSaysHowToPick()
+{
+    QFETCH(bool, inKiosk);
+    QFETCH(QString, words);
+    if (inKiosk)
+        kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
+    EventModel catalogue(nullptr);
+    catalogue.addEvent(QIcon(":appdata/crane.jpg"), "Heavy lifting");
+    Event event;
+    AddDialog picker(&catalogue, &event);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    auto *hint = child<QLabel>(&picker, "hintLabel");
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), words);
+    auto *heading = child<QLabel>(&picker, "titleLabel");
+    auto *list = child<QListView>(&picker, "listView");
+    QVERIFY(hint->geometry().top() >= heading->geometry().bottom());
+    QVERIFY(hint->geometry().bottom() <= list->geometry().top());
+    QCOMPARE(hint->font(), QApplication::font());
+}
+
+void TestKiosk::driftingMouseDoubleClickPicks_data()
+{
+    QTest::addColumn<bool>("inKiosk");
+    QTest::addColumn<QPoint>("slip");
+    QTest::addColumn<bool>("picks");
+    QTest::newRow("kiosk, 8 px right") << true << QPoint(8, 0) << true;
+    QTest::newRow("kiosk, 12 px left and up") << true << QPoint(-12, -3) << true;
+    QTest::newRow("desktop, 8 px right") << false << QPoint(8, 0) << false;
+    QTest::newRow("desktop, 12 px left and up") << false << QPoint(-12, -3) << false;
+}
+
+// A single-touch panel that presents itself as a pointer gives a finger's
+// double tap as a mouse's double click. In the kiosk, on a 7-inch panel, one
+// whose second click lands a few millimetres from its first picks the type;
+// on the desktop it only selects, as a mouse's clicks that far apart do.
+void TestKiosk::driftingMouseDoubleClickPicks()
+{
+    QFETCH(bool, inKiosk);
+    QFETCH(QPoint, slip);
+    QFETCH(bool, picks);
+    QScreen *panel = screenOfSize(QSize(800, 480));
+    qputenv("SITESCHEDULER_SCREEN_INCHES", "7");
+    if (inKiosk)
+        kiosk = std::make_unique<KioskMode>(panel);
+    GuiTest::DoubleClickInterval interval(60000);
+    EventModel catalogue(nullptr);
+    catalogue.addEvent(QIcon(":appdata/crane.jpg"), "Heavy lifting");
+    catalogue.addEvent(QIcon(":appdata/pouring.jpg"), "Concrete pouring");
+    Event event;
+    AddDialog picker(&catalogue, &event);
+    int datePickers = 0;
+    ModalScript script;
+    script.when("AddDialog", [&](QWidget *shown) {
+        QListView *list = child<QListView>(shown, "listView");
+        const QPoint first = list->viewport()->mapToGlobal(GuiTest::itemCentre(list, 1));
+        QCOMPARE(list->indexAt(list->viewport()->mapFromGlobal(first + slip)), catalogue.model()->index(1, 0));
+        GuiTest::clickAt(first);
+        GuiTest::clickAt(first + slip);
+        QTRY_COMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{catalogue.model()->index(1, 0)});
+        QCOMPARE(datePickers, picks ? 1 : 0);
+        GuiTest::clickButton(shown, "backButton");
+    });
+    if (picks)
+        script.when("ChooseDatesDialog", [&](QWidget *datePicker) {
+            ++datePickers;
+            GuiTest::clickButton(datePicker, "backButton");
+        });
+    script.start();
+    picker.exec();
+    VERIFY_SCRIPT(script);
+    QCOMPARE(datePickers, picks ? 1 : 0);
+    QCOMPARE(event.eventType().isValid(), picks);
+}
+
+void TestKiosk::messageBoxesFillTheDisplay_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("inches");
+    QTest::addColumn<bool>("atOpening");
+    for (const bool atOpening : {true, false}) {
+        const char *what = atOpening ? "the schedule's opening notice" : "a box that its screen waits on";
+        QTest::addRow("800x480 at 7 in, %s", what) << QSize(800, 480) << 7.0 << atOpening;
+        QTest::addRow("1280x800 at 10.1 in, %s", what) << QSize(1280, 800) << 10.1 << atOpening;
+    }
+}
+
+// A message box in the kiosk covers the whole display, as every screen
+// does, whether it waits for its tap or its screen goes on; its button takes
+// a finger.
+void TestKiosk::messageBoxesFillTheDisplay()
+{
+    QFETCH(bool, atOpening);
+    useScreen();
+    const auto check = [&](QWidget *aShown) {
+        auto *box = qobject_cast<QMessageBox *>(aShown);
+        QVERIFY(box);
+        QTRY_COMPARE_WITH_TIMEOUT(box->frameGeometry(), screen->geometry(), 2000);
+        QVERIFY(box->geometry().contains(screen->availableGeometry()));
+        QVERIFY(box->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+        // A window system that keeps a window within the size limits it asks
+        // for, as X does, would show a box fixed to its text's size so.
+        const QSize largest = box->windowHandle()->maximumSize();
+        QVERIFY2(largest.width() >= screen->geometry().width() && largest.height() >= screen->geometry().height(),
+                 qPrintable(QStringLiteral("at most %1 x %2 px").arg(largest.width()).arg(largest.height())));
+        const QList<QAbstractButton *> buttons = box->buttons();
+        QVERIFY(!buttons.isEmpty());
+        for (const QAbstractButton *button : buttons) {
+            QVERIFY2(button->height() >= 9 * pixelsPerMm && button->width() >= 9 * pixelsPerMm,
+                     qPrintable(QStringLiteral("%1 x %2 px").arg(button->width()).arg(button->height())));
+        }
+        GuiTest::tap(box->button(QMessageBox::Ok));
+    };
+    if (!atOpening) {
+        ModalScript script;
+        script.when("QMessageBox", check);
+        script.start();
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Site Scheduler"),
+                        QStringLiteral("The event is shown, but it could not be kept on the disk."), QMessageBox::Ok,
+                        window.get());
+        box.exec();
+        VERIFY_SCRIPT(script);
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("schedule.db"));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a schedule at all, but a page of something else");
+    damaged.close();
+    ScheduleFile schedule(path);
+    window->keepIn(&schedule);
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) && box->isVisible(),
+                             GuiTest::ScreenWait);
+    check(box);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), GuiTest::ScreenWait);
     // The window goes before the schedule that it keeps in.
     window->close();
     window.reset();

@@ -7,6 +7,12 @@
 #include <QStyleHints>
 #include <QTouchEvent>
 
+namespace {
+
+int mouseDoubleClickDistance = 0;
+
+}
+
 Press::Press(QPointF aAt, qint64 aTime, bool aByFinger) : at(aAt), time(aTime), finger(aByFinger)
 {
 }
@@ -23,6 +29,11 @@ Press Press::of(const QTouchEvent *aEvent)
     return Press(QtCompat::globalPosition(aEvent), qint64(aEvent->timestamp()), true);
 }
 
+void Press::setMouseDoubleClickDistance(int aPixels)
+{
+    mouseDoubleClickDistance = aPixels;
+}
+
 bool Press::byFinger() const
 {
     return finger;
@@ -36,6 +47,8 @@ bool Press::follows(const Press &aFirst) const
     const qint64 sinceFirst = time - aFirst.time;
     if (sinceFirst < 0 || sinceFirst >= hints->mouseDoubleClickInterval())
         return false;
-    const int distance = finger ? hints->touchDoubleTapDistance() : hints->mouseDoubleClickDistance();
+    int distance = hints->touchDoubleTapDistance();
+    if (!finger)
+        distance = mouseDoubleClickDistance > 0 ? mouseDoubleClickDistance : hints->mouseDoubleClickDistance();
     return qAbs(at.x() - aFirst.at.x()) <= distance && qAbs(at.y() - aFirst.at.y()) <= distance;
 }

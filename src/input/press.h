@@ -18,6 +18,11 @@ public:
     static Press of(const QMouseEvent *aEvent);
     static Press of(const QTouchEvent *aEvent);
 
+    // The distance, in pixels, within which two presses of a mouse button
+    // make a double click, in place of the toolkit's; 0 gives the toolkit's
+    // back. Qt 6.4 has no setter for its own distance.
+    static void setMouseDoubleClickDistance(int aPixels);
+
     bool byFinger() const;
     // Whether this press makes a double tap or click with aFirst: the same
     // kind of press, soon enough after it and near enough to it.

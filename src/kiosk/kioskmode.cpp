@@ -1,5 +1,6 @@
 #include "kiosk/kioskmode.h"
 
+#include "input/press.h"
 #include "kiosk/touchstyle.h"
 
 #include <QAbstractButton>
@@ -9,8 +10,10 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QListView>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScroller>
@@ -22,6 +25,13 @@ namespace {
 
 const qreal TextCapMm = 3.2;
 const qreal HeadingCapMm = 4.5;
+// A mouse's double click may land as far apart as a finger's double tap:
+// about 6 mm, what the kiosk unit widens the toolkit's touch distance to on
+// a 7-inch panel. Many single-touch panels present themselves as an absolute
+// pointer, whose taps the toolkit takes for a mouse's clicks, double only
+// within 5 px: 1 mm there, where a gloved finger's second tap lands a few
+// millimetres from its first.
+const qreal DoubleTapMm = 6.0;
 // The part of an icon-only button that its icon takes.
 const qreal ButtonIconShare = 0.6;
 
@@ -52,6 +62,14 @@ int placeIn(QBoxLayout *aHolder, const QObject *aPart)
     return -1;
 }
 
+// A label that a screen words for a mouse may give a finger's words too.
+void wordForFinger(QWidget *aWidget)
+{
+    const QVariant words = aWidget->property("touchText");
+    if (auto *label = qobject_cast<QLabel *>(aWidget); label && words.isValid())
+        label->setText(words.toString());
+}
+
 // The scroll area whose content aHolder lays out, or none.
 QScrollArea *scrollAreaOf(const QLayout *aHolder)
 {
@@ -74,11 +92,13 @@ KioskMode::KioskMode(QScreen *aScreen, QObject *parent)
     }
     style->setSizes(touch);
     QApplication::setFont(touch.withCapHeight(desktopFont, TextCapMm));
+    Press::setMouseDoubleClickDistance(touch.pixels(DoubleTapMm));
     qApp->installEventFilter(this);
 }
 
 KioskMode::~KioskMode()
 {
+    Press::setMouseDoubleClickDistance(0);
     QApplication::setFont(desktopFont);
 }
 
@@ -87,8 +107,11 @@ bool KioskMode::eventFilter(QObject *aWatched, QEvent *aEvent)
     if (!aWatched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(aWatched);
+    if (auto *box = qobject_cast<QMessageBox *>(widget); box && keepMessageFilled(box, aEvent))
+        return true;
     if (aEvent->type() == QEvent::Polish) {
         fitToFinger(widget);
+        wordForFinger(widget);
         if (isScreen(widget)) {
             scrollGrowingPart(widget);
             layOut(widget);
@@ -253,4 +276,22 @@ void KioskMode::fillScreen(QWidget *aScreen) const
     }
     aScreen->setGeometry(screen->geometry());
     aScreen->setWindowState(aScreen->windowState() | Qt::WindowFullScreen);
+}
+
+// A message box sizes itself to its text as it is shown and whenever its
+// layout asks, each time after every filter has seen the event: it is made
+// to fill the display once it is up, and its layout's requests are answered
+// here, without the box's own shrinking.
+bool KioskMode::keepMessageFilled(QMessageBox *aBox, const QEvent *aEvent) const
+{
+    if (aEvent->type() == QEvent::ShowToParent) {
+        aBox->setFixedSize(screen->geometry().size());
+        fillScreen(aBox);
+        return false;
+    }
+    if (aEvent->type() == QEvent::LayoutRequest && aBox->isVisible() && aBox->layout()) {
+        aBox->layout()->activate();
+        return true;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QLayout;
+class QMessageBox;
 class QScreen;
 class QWidget;
 
@@ -34,6 +35,7 @@ private:
     void scrollGrowingPart(QWidget *aScreen) const;
     void fillScreen(QWidget *aScreen) const;
     void dragToScroll(QWidget *aScreen, bool aFollow) const;
+    bool keepMessageFilled(QMessageBox *aBox, const QEvent *aEvent) const;
 
     QScreen *screen;
     TouchSizes touch;
