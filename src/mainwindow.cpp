@@ -3,9 +3,12 @@
 
 #include "adddialog.h"
 #include "clock.h"
+#include "datetext.h"
+#include "dayorder.h"
 #include "editing/eventeditor.h"
 #include "event.h"
 #include "eventmodel.h"
+#include "hourtimer.h"
 #include "input/tapguard.h"
 #include "leaving/leavedialog.h"
 #include "leaving/leavingtext.h"
@@ -18,6 +21,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
@@ -86,6 +90,7 @@ void MainWindow::addButtonClicked()
     if (typePicker->exec() == QDialog::Accepted) {
         MEvent *accepted = event.release();
         storage.addEvent(accepted);
+        rowToShow = accepted;
         // On the disk before the screen shows it.
         const bool kept = !schedule || schedule->keep(accepted);
         // A keep that succeeds writes every event that waited before it.
@@ -96,6 +101,7 @@ void MainWindow::addButtonClicked()
             ++notKept;
         }
         updateTodayPanel();
+        rowToShow = nullptr;
         if (!kept) {
             showNotKeeping(schedule->failure());
             tell(schedule->failure());
@@ -106,7 +112,7 @@ void MainWindow::addButtonClicked()
 
 void MainWindow::viewButtonClicked()
 {
-    ViewDialog *calendar = new ViewDialog(&storage, editor, this);
+    ViewDialog *calendar = new ViewDialog(&storage, editor, onBoard ? DayOrder::OfDay : DayOrder::OfAdding, this);
     calendar->exec();
     calendar->deleteLater();
 }
@@ -114,6 +120,20 @@ void MainWindow::viewButtonClicked()
 void MainWindow::askBeforeLeaving()
 {
     leavingAsks = true;
+}
+
+void MainWindow::showAsBoard()
+{
+    onBoard = true;
+    connect(new HourTimer(this), &HourTimer::hourBegan, this, &MainWindow::rebuildTodayPanel);
+    rebuildTodayPanel();
+}
+
+// The event screen opens once the tap is over: a change or a removal makes
+// the rows anew, the tapped one among them.
+void MainWindow::openEvent(MEvent *aEvent)
+{
+    editor->open(aEvent, this);
 }
 
 // Without a schedule to keep them in, events go with the program by design,
@@ -133,6 +153,10 @@ void MainWindow::exitButtonClicked()
 
 void MainWindow::updateTodayPanel()
 {
+    if (onBoard) {
+        listDayInOrder();
+        return;
+    }
     const QDateTime now = Clock::now();
     const QDate today = now.date();
     // Rows made on another day do not belong under "Today", and would take
@@ -161,7 +185,7 @@ void MainWindow::updateTodayPanel()
         scrollTodayPanel();
     const bool listing = waitingFrom < waitingRows.size();
     for (int row = 0; row < events.size(); ++row) {
-        const MEvent *event = events.at(row);
+        MEvent *event = events.at(row);
         if (event->endTime() < now.time().hour())
             continue;
         if (rowsTaken.contains(row))
@@ -171,6 +195,25 @@ void MainWindow::updateTodayPanel()
     // A batch that is already on its way lists the new rows after its own.
     if (!listing)
         listWaitingRows();
+}
+
+// On a board the rows are made anew each time, in the day's order, with no
+// row left empty for an event that is over: the rows then match the list of
+// the day's events that are still to come or running.
+void MainWindow::listDayInOrder()
+{
+    const QDateTime now = Clock::now();
+    clearTodayPanel();
+    panelDay = now.date();
+    form->todayLabel->setText("Today, " + dateText(panelDay));
+    const QList<MEvent *> events = inOrder(storage.dayEvents(panelDay), DayOrder::OfDay);
+    for (MEvent *event : events) {
+        if (!isOverAt(event, now.time().hour()))
+            waitingRows.append({int(waitingRows.size()), event});
+    }
+    if (todayPanelOverflows(waitingRows.size()))
+        scrollTodayPanel();
+    listWaitingRows();
 }
 
 // Makes the next batch of waiting rows, and leaves the rest to the event
@@ -198,9 +241,10 @@ void MainWindow::listWaitingRows()
     // the batch's requests are dropped, in one pass; those posted before
     // the batch are delivered first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QWidget *shownRow = nullptr;
     for (; waitingFrom < end; ++waitingFrom) {
         const WaitingRow &waiting = waitingRows.at(waitingFrom);
-        const MEvent *event = waiting.event;
+        MEvent *event = waiting.event;
         QLabel *typeLabel = new QLabel(event->eventType().data().toString(), rowParent);
         panel->addWidget(typeLabel, waiting.row, 0);
         typeLabel->show();
@@ -208,12 +252,35 @@ void MainWindow::listWaitingRows()
             "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), rowParent);
         panel->addWidget(timeLabel, waiting.row, 1);
         timeLabel->show();
+        QWidget *row = typeLabel;
+        if (onBoard && editor) {
+            // A button the width of the row, beneath its two texts, takes a
+            // tap anywhere on the row; the texts let it through.
+            auto *target = new QPushButton(rowParent);
+            target->setAutoDefault(false);
+            target->setFocusPolicy(Qt::TabFocus);
+            panel->addWidget(target, waiting.row, 0, 1, 2);
+            target->lower();
+            typeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            connect(
+                target, &QPushButton::clicked, this, [this, event] { openEvent(event); }, Qt::QueuedConnection);
+            target->show();
+            row = target;
+        }
+        if (event == rowToShow)
+            shownRow = row;
     }
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
     rowsLayout->setEnabled(true);
     windowLayout->setEnabled(true);
     rowsLayout->activate();
     windowLayout->activate();
+    // The scroll area takes the rows' new height from a request that is on
+    // its way: the row is brought into view after it.
+    auto *area = findChild<QScrollArea *>();
+    if (shownRow && area)
+        QTimer::singleShot(0, shownRow, [area, shownRow] { area->ensureWidgetVisible(shownRow); });
     if (waitingFrom < waitingRows.size()) {
         QTimer::singleShot(0, this, &MainWindow::listWaitingRows);
     } else {
