@@ -90,7 +90,8 @@ void MainWindow::addButtonClicked()
     if (typePicker->exec() == QDialog::Accepted) {
         MEvent *accepted = event.release();
         storage.addEvent(accepted);
-        rowToShow = accepted;
+        if (onBoard)
+            rowToShow = accepted;
         // On the disk before the screen shows it.
         const bool kept = !schedule || schedule->keep(accepted);
         // A keep that succeeds writes every event that waited before it.
@@ -268,7 +269,7 @@ void MainWindow::listWaitingRows()
             target->show();
             row = target;
         }
-        if (event == rowToShow)
+        if (rowToShow && event == rowToShow)
             shownRow = row;
     }
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);

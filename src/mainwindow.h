@@ -75,7 +75,8 @@ private:
     int notKept = 0;
     bool leavingAsks = false;
     bool onBoard = false;
-    // The event just accepted, whose row is brought into view once made.
+    // On a board, the event just accepted, whose row is brought into view
+    // once made: in the day's order it may be anywhere in the list.
     const MEvent *rowToShow = nullptr;
     // The day the today panel's rows were made for.
     QDate panelDay;
