@@ -28,7 +28,22 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+QString typeText(const MEvent *aEvent)
+{
+    return aEvent->eventType().data().toString();
+}
+
+QString timeText(const MEvent *aEvent)
+{
+    return "Time: " + QString::number(aEvent->startTime()) + " - " + QString::number(aEvent->endTime());
+}
+
+}
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainWindow)
 {
@@ -130,11 +145,12 @@ void MainWindow::showAsBoard()
     rebuildTodayPanel();
 }
 
-// The event screen opens once the tap is over: a change or a removal makes
-// the rows anew, the tapped one among them.
-void MainWindow::openEvent(MEvent *aEvent)
+// The event screen opens once the tap is over: a change or a removal brings
+// the rows up to date, the tapped one among them.
+void MainWindow::openEvent(int aRow)
 {
-    editor->open(aEvent, this);
+    if (aRow < boardRows.size())
+        editor->open(boardRows.at(aRow), this);
 }
 
 // Without a schedule to keep them in, events go with the program by design,
@@ -198,23 +214,52 @@ void MainWindow::updateTodayPanel()
         listWaitingRows();
 }
 
-// On a board the rows are made anew each time, in the day's order, with no
-// row left empty for an event that is over: the rows then match the list of
-// the day's events that are still to come or running.
+// On a board the rows are those of the day's events that are not over, in
+// the day's order, with no row left empty. The rows already made are given
+// their new events' texts, which leaves a row that keeps its event as it
+// is, and only the rows the list grows by are made: an Accept on a long day
+// makes one row, wherever its event falls in the day.
 void MainWindow::listDayInOrder()
 {
     const QDateTime now = Clock::now();
-    clearTodayPanel();
     panelDay = now.date();
     form->todayLabel->setText("Today, " + dateText(panelDay));
-    const QList<MEvent *> events = inOrder(storage.dayEvents(panelDay), DayOrder::OfDay);
-    for (MEvent *event : events) {
-        if (!isOverAt(event, now.time().hour()))
-            waitingRows.append({int(waitingRows.size()), event});
+    QList<MEvent *> due = inOrder(storage.dayEvents(panelDay), DayOrder::OfDay);
+    due.erase(std::remove_if(due.begin(), due.end(),
+                             [&now](const MEvent *aEvent) { return isOverAt(aEvent, now.time().hour()); }),
+              due.end());
+
+    QGridLayout *panel = form->todayPanelLayout;
+    for (int i = panel->count() - 1; i >= 0; --i) {
+        int row, column, rowSpan, columnSpan;
+        panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (row >= due.size()) {
+            QLayoutItem *item = panel->takeAt(i);
+            delete item->widget();
+            delete item;
+        }
     }
-    if (todayPanelOverflows(waitingRows.size()))
+    const int kept = qMin(rowsMade, int(due.size()));
+    for (int row = 0; row < kept; ++row) {
+        MEvent *event = due.at(row);
+        qobject_cast<QLabel *>(panel->itemAtPosition(row, 0)->widget())->setText(typeText(event));
+        qobject_cast<QLabel *>(panel->itemAtPosition(row, 1)->widget())->setText(timeText(event));
+        if (event == rowToShow)
+            bringIntoView(rowWidget(row));
+    }
+    rowsMade = kept;
+    boardRows = due;
+
+    const bool listing = waitingFrom < waitingRows.size();
+    waitingRows.clear();
+    waitingFrom = 0;
+    for (int row = kept; row < due.size(); ++row)
+        waitingRows.append({row, due.at(row)});
+    if (todayPanelOverflows(due.size()))
         scrollTodayPanel();
-    listWaitingRows();
+    // A batch that is already on its way lists the rows left.
+    if (!listing)
+        listWaitingRows();
 }
 
 // Makes the next batch of waiting rows, and leaves the rest to the event
@@ -242,18 +287,17 @@ void MainWindow::listWaitingRows()
     // the batch's requests are dropped, in one pass; those posted before
     // the batch are delivered first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-    QWidget *shownRow = nullptr;
+    int shownRow = -1;
     for (; waitingFrom < end; ++waitingFrom) {
         const WaitingRow &waiting = waitingRows.at(waitingFrom);
         MEvent *event = waiting.event;
-        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), rowParent);
+        QLabel *typeLabel = new QLabel(typeText(event), rowParent);
         panel->addWidget(typeLabel, waiting.row, 0);
         typeLabel->show();
-        QLabel *timeLabel = new QLabel(
-            "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), rowParent);
+        QLabel *timeLabel = new QLabel(timeText(event), rowParent);
         panel->addWidget(timeLabel, waiting.row, 1);
         timeLabel->show();
-        QWidget *row = typeLabel;
+        ++rowsMade;
         if (onBoard && editor) {
             // A button the width of the row, beneath its two texts, takes a
             // tap anywhere on the row; the texts let it through.
@@ -264,30 +308,52 @@ void MainWindow::listWaitingRows()
             target->lower();
             typeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
             timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The row keeps its button when it is given another event.
+            const int row = waiting.row;
             connect(
-                target, &QPushButton::clicked, this, [this, event] { openEvent(event); }, Qt::QueuedConnection);
+                target, &QPushButton::clicked, this, [this, row] { openEvent(row); }, Qt::QueuedConnection);
             target->show();
-            row = target;
         }
         if (rowToShow && event == rowToShow)
-            shownRow = row;
+            shownRow = waiting.row;
     }
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
     rowsLayout->setEnabled(true);
     windowLayout->setEnabled(true);
     rowsLayout->activate();
     windowLayout->activate();
-    // The scroll area takes the rows' new height from a request that is on
-    // its way: the row is brought into view after it.
-    auto *area = findChild<QScrollArea *>();
-    if (shownRow && area)
-        QTimer::singleShot(0, shownRow, [area, shownRow] { area->ensureWidgetVisible(shownRow); });
+    if (shownRow >= 0)
+        bringIntoView(rowWidget(shownRow));
     if (waitingFrom < waitingRows.size()) {
         QTimer::singleShot(0, this, &MainWindow::listWaitingRows);
     } else {
         waitingRows.clear();
         waitingFrom = 0;
     }
+}
+
+// The widget that takes a row's whole height: its button on a board with
+// kept events, else its type's text.
+QWidget *MainWindow::rowWidget(int aRow) const
+{
+    QGridLayout *panel = form->todayPanelLayout;
+    QLayoutItem *widest = nullptr;
+    for (int i = 0; i < panel->count(); ++i) {
+        int row, column, rowSpan, columnSpan;
+        panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (row == aRow && (!widest || columnSpan > 1))
+            widest = panel->itemAt(i);
+    }
+    return widest ? widest->widget() : nullptr;
+}
+
+// The scroll area takes the rows' new height from a request that is on its
+// way: the row is brought into view after it.
+void MainWindow::bringIntoView(QWidget *aRow)
+{
+    auto *area = findChild<QScrollArea *>();
+    if (aRow && area)
+        QTimer::singleShot(0, aRow, [area, aRow] { area->ensureWidgetVisible(aRow); });
 }
 
 // A box that stays until it is tapped away, so that a person who looked away
@@ -299,10 +365,12 @@ void MainWindow::tell(const QString &aText)
     box->open();
 }
 
-// A changed or removed event's row goes, and the rows are made anew.
+// A changed or removed event's row goes, and the rows are made anew; a
+// board's are brought up to date where they are.
 void MainWindow::rebuildTodayPanel()
 {
-    clearTodayPanel();
+    if (!onBoard)
+        clearTodayPanel();
     updateTodayPanel();
 }
 
@@ -360,6 +428,8 @@ void MainWindow::clearTodayPanel()
 {
     waitingRows.clear();
     waitingFrom = 0;
+    rowsMade = 0;
+    boardRows.clear();
     while (QLayoutItem *item = form->todayPanelLayout->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -54,7 +54,9 @@ private:
 
     void updateTodayPanel();
     void listDayInOrder();
-    void openEvent(MEvent *aEvent);
+    void openEvent(int aRow);
+    QWidget *rowWidget(int aRow) const;
+    void bringIntoView(QWidget *aRow);
     void clearTodayPanel();
     void rebuildTodayPanel();
     bool todayPanelOverflows(qsizetype aRows) const;
@@ -84,6 +86,10 @@ private:
     // a time; the first of them is at waitingFrom.
     QList<WaitingRow> waitingRows;
     qsizetype waitingFrom = 0;
+    // How many rows have been made, and on a board each row's event, made or
+    // waiting.
+    int rowsMade = 0;
+    QList<MEvent *> boardRows;
 };
 
 #endif

@@ -709,14 +709,30 @@ void TestKiosk::acceptedRowComesIntoView()
 
 void TestKiosk::todayRowOpensItsEvent_data()
 {
-    screens();
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("inches");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<QStringList>("today");
+    QTest::addColumn<QList<int>>("keptStarts");
+    const QStringList removed{"Concrete pouring | Time: 9 - 11"};
+    const QStringList changed{"Concrete pouring | Time: 6 - 8", "Concrete pouring | Time: 9 - 11"};
+    QTest::newRow("800x480, Remove") << QSize(800, 480) << 7.0 << false << removed << QList<int>{9};
+    QTest::newRow("1280x800, Remove") << QSize(1280, 800) << 10.1 << false << removed << QList<int>{9};
+    QTest::newRow("800x480, Change to earlier hours") << QSize(800, 480) << 7.0 << true << changed << QList<int>{6, 9};
+    QTest::newRow("1280x800, Change to earlier hours")
+        << QSize(1280, 800) << 10.1 << true << changed << QList<int>{6, 9};
 }
 
 // With kept events, each row under Today is a finger's target that opens
-// its event, as the day details' lines do; Remove there takes the event
-// from the file, from Today and from the calendar's day.
+// its event, as the day details' lines do. Remove there takes the event
+// from the file, from Today and from the calendar's day; a Change moves it
+// to its new place in the day's order, in Today and the day's details, and
+// is kept in the file.
 void TestKiosk::todayRowOpensItsEvent()
 {
+    QFETCH(bool, change);
+    QFETCH(QStringList, today);
+    QFETCH(QList<int>, keptStarts);
     useScreen();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("schedule.db"));
@@ -739,21 +755,34 @@ void TestKiosk::todayRowOpensItsEvent()
     QVERIFY(checked >= 5);
 
     QString opened;
-    ModalScript remove;
-    remove
-        .when("EventDialog",
-              [&](QWidget *event) {
-                  opened = child<QLabel>(event, "typeLabel")->text() + " " + child<QLabel>(event, "hoursLabel")->text();
-                  GuiTest::tapButton(event, "removeButton");
-              })
-        .when("RemoveDialog", [](QWidget *question) { GuiTest::tapButtonAfterAPause(question, "removeButton"); });
-    remove.start();
+    ModalScript edit;
+    edit.when("EventDialog", [&](QWidget *event) {
+        opened = child<QLabel>(event, "typeLabel")->text() + " " + child<QLabel>(event, "hoursLabel")->text();
+        GuiTest::tapButton(event, change ? "changeButton" : "removeButton");
+    });
+    if (change) {
+        edit.when("AddDialog",
+                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
+            .when("ChooseDatesDialog",
+                  [](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), Today); })
+            .when("CreateEventDialog", [](QWidget *editor) {
+                GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), 6);
+                GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), 8);
+                GuiTest::clickButton(editor, "acceptButton");
+            });
+    } else {
+        edit.when("RemoveDialog", [](QWidget *question) { GuiTest::tapButtonAfterAPause(question, "removeButton"); });
+    }
+    edit.start();
     GuiTest::tap(targets.at(1));
-    QTRY_VERIFY_WITH_TIMEOUT(remove.over(), GuiTest::ScreenWait);
-    VERIFY_SCRIPT(remove);
+    QTRY_VERIFY_WITH_TIMEOUT(edit.over(), GuiTest::ScreenWait);
+    VERIFY_SCRIPT(edit);
     QCOMPARE(opened, QStringLiteral("Heavy lifting Time: 14 - 16"));
-    QTRY_COMPARE(GuiTest::panel(*window), QStringList{"Concrete pouring | Time: 9 - 11"});
-    QCOMPARE(GuiTest::view(*window, {Today}), QStringList{dateText(Today) + "|9-11  Concrete pouring\n"});
+    QTRY_COMPARE(GuiTest::panel(*window), today);
+    QString details = dateText(Today) + "|";
+    for (const QString &row : std::as_const(today))
+        details += row.section("Time: ", 1).replace(" - ", "-") + "  " + row.section(" | ", 0, 0) + "\n";
+    QCOMPARE(GuiTest::view(*window, {Today}), QStringList{details});
 
     window->close();
     window.reset();
@@ -763,9 +792,11 @@ void TestKiosk::todayRowOpensItsEvent()
     catalogue.addEvent(QIcon(), "Heavy lifting");
     catalogue.addEvent(QIcon(), "Concrete pouring");
     const QList<MEvent *> kept = reopened.open(catalogue.model());
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(kept.first()->startTime(), 9);
+    QList<int> starts;
+    for (const MEvent *event : kept)
+        starts << event->startTime();
     qDeleteAll(kept);
+    QCOMPARE(starts, keptStarts);
 }
 
 int main(int argc, char *argv[])
