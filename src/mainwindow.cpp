@@ -229,21 +229,26 @@ void MainWindow::listDayInOrder()
                              [&now](const MEvent *aEvent) { return isOverAt(aEvent, now.time().hour()); }),
               due.end());
 
+    // The rows' texts, and the rows the list no longer needs gone, in one
+    // pass over the grid's items.
     QGridLayout *panel = form->todayPanelLayout;
+    const int kept = qMin(rowsMade, int(due.size()));
+    QList<QLabel *> texts(2 * kept);
     for (int i = panel->count() - 1; i >= 0; --i) {
         int row, column, rowSpan, columnSpan;
         panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-        if (row >= due.size()) {
+        if (row >= kept) {
             QLayoutItem *item = panel->takeAt(i);
             delete item->widget();
             delete item;
+        } else if (columnSpan == 1) {
+            texts[2 * row + column] = qobject_cast<QLabel *>(panel->itemAt(i)->widget());
         }
     }
-    const int kept = qMin(rowsMade, int(due.size()));
     for (int row = 0; row < kept; ++row) {
         MEvent *event = due.at(row);
-        qobject_cast<QLabel *>(panel->itemAtPosition(row, 0)->widget())->setText(typeText(event));
-        qobject_cast<QLabel *>(panel->itemAtPosition(row, 1)->widget())->setText(timeText(event));
+        texts.at(2 * row)->setText(typeText(event));
+        texts.at(2 * row + 1)->setText(timeText(event));
         if (event == rowToShow)
             bringIntoView(rowWidget(row));
     }
