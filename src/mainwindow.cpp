@@ -233,7 +233,8 @@ void MainWindow::listDayInOrder()
     // pass over the grid's items.
     QGridLayout *panel = form->todayPanelLayout;
     const int kept = qMin(rowsMade, int(due.size()));
-    QList<QLabel *> texts(2 * kept);
+    QList<QLabel *> types(kept);
+    QList<QLabel *> times(kept);
     for (int i = panel->count() - 1; i >= 0; --i) {
         int row, column, rowSpan, columnSpan;
         panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
@@ -242,13 +243,13 @@ void MainWindow::listDayInOrder()
             delete item->widget();
             delete item;
         } else if (columnSpan == 1) {
-            texts[2 * row + column] = qobject_cast<QLabel *>(panel->itemAt(i)->widget());
+            (column == 0 ? types : times)[row] = qobject_cast<QLabel *>(panel->itemAt(i)->widget());
         }
     }
     for (int row = 0; row < kept; ++row) {
         MEvent *event = due.at(row);
-        texts.at(2 * row)->setText(typeText(event));
-        texts.at(2 * row + 1)->setText(timeText(event));
+        types.at(row)->setText(typeText(event));
+        times.at(row)->setText(timeText(event));
         if (event == rowToShow)
             bringIntoView(rowWidget(row));
     }
