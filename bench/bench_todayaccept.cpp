@@ -3,10 +3,12 @@
 // 0, 10, 100 and 274 rows already listed, counted by callgrind. The rows
 // come from a kept schedule read at start, so that only the Accept is run
 // under valgrind; the Accept keeps its event in that schedule, as the
-// program does.
+// program does. A board's Today, which makes its rows anew in the day's
+// order at each Accept, is counted the same way.
 //   bench_todayaccept FOLDER               the figures
 //   bench_todayaccept accept FILE          one Accept, counted when run under
 //                                          callgrind with --collect-atstart=no
+//   bench_todayaccept accept-board FILE    the same on a board's Today
 
 #include "callgrind.h"
 #include "clock.h"
@@ -70,11 +72,13 @@ void makeSchedule(const QString &aPath, int aCount)
 
 // One event for today through the screens, collected from the tap on Accept
 // to the main window's paint that follows.
-int acceptOne(const QString &aPath)
+int acceptOne(const QString &aPath, bool aBoard)
 {
     Clock::pin(Start);
     ScheduleFile schedule(aPath);
     MainWindow window;
+    if (aBoard)
+        window.showAsBoard();
     window.keepIn(&schedule);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -114,59 +118,81 @@ void figure(const QJsonObject &aFigure)
     std::fflush(stdout);
 }
 
-}
-
-int main(int argc, char *argv[])
+// The instructions of one Accept on each size of schedule, or none when
+// callgrind gave no count.
+QList<double> countAccepts(const QDir &aFolder, const QList<double> &aSizes, const char *aMode, const char *aProgram)
 {
-    QApplication application(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "accept") == 0)
-        return acceptOne(QString::fromLocal8Bit(argv[2]));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_todayaccept FOLDER\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QList<double> sizes{0, 10, 100, 274};
     QList<double> counted;
-    for (double size : sizes) {
-        const QString path = folder.filePath(QStringLiteral("bench-accept-%1.db").arg(size));
+    for (double size : aSizes) {
+        const QString path = aFolder.filePath(QStringLiteral("bench-accept-%1.db").arg(size));
         makeSchedule(path, int(size));
         const QByteArray platform = "-platform " + QGuiApplication::platformName().toLatin1();
         counted << callgrindInstructions("--collect-atstart=no",
-                                         QByteArray(argv[0]) + " accept " + QFile::encodeName(path) + " " + platform);
+                                         QByteArray(aProgram) + " " + aMode + " " + QFile::encodeName(path) + " "
+                                             + platform);
         QFile::remove(path);
-        if (counted.last() <= 0) {
-            std::fprintf(stderr, "no count from callgrind\n");
-            return 1;
-        }
+        if (counted.last() <= 0)
+            return {};
     }
+    return counted;
+}
+
+void figures(const char *aWhere, const QList<double> &aSizes, const QList<double> &aCounted)
+{
     QStringList detail;
-    for (qsizetype i = 0; i < sizes.size(); ++i)
-        detail << QStringLiteral("%1: %2").arg(sizes.at(i)).arg(counted.at(i), 0, 'g', 3);
-    const double ratio = counted.last() / counted.first();
+    for (qsizetype i = 0; i < aSizes.size(); ++i)
+        detail << QStringLiteral("%1: %2").arg(aSizes.at(i)).arg(aCounted.at(i), 0, 'g', 3);
+    const double ratio = aCounted.last() / aCounted.first();
     // What grows with the rows is what an Accept costs beyond one with none.
     QList<double> beyond;
-    for (qsizetype i = 1; i < counted.size(); ++i)
-        beyond << qMax(1.0, counted.at(i) - counted.first());
+    for (qsizetype i = 1; i < aCounted.size(); ++i)
+        beyond << qMax(1.0, aCounted.at(i) - aCounted.first());
     figure({{"table", "Today list"},
-            {"figure", "one Accept for today with 274 rows listed, instructions"},
-            {"program", counted.last()},
-            {"floor", counted.first()},
-            {"floor_name", "one Accept for today with no rows listed"},
+            {"figure", QStringLiteral("one Accept for today%1 with 274 rows listed, instructions").arg(aWhere)},
+            {"program", aCounted.last()},
+            {"floor", aCounted.first()},
+            {"floor_name", QStringLiteral("one Accept for today%1 with no rows listed").arg(aWhere)},
             {"ratio", ratio},
             {"spread", "repeatable"},
             {"target", QStringLiteral("<= %1").arg(TargetRatio, 0, 'f', 2)},
             {"verdict", ratio <= TargetRatio ? "met" : "missed"}});
     figure({{"table", "Today list"},
             {"figure",
-             "one Accept for today over rows listed (10, 100, 274), instructions beyond none; ratio is the exponent"},
-            {"program", counted.last()},
+             QStringLiteral("one Accept for today%1 over rows listed (10, 100, 274), instructions beyond "
+                            "none; ratio is the exponent")
+                 .arg(aWhere)},
+            {"program", aCounted.last()},
             {"floor", QJsonValue()},
             {"floor_name", QJsonValue()},
-            {"ratio", Stats::exponent(sizes.mid(1), beyond)},
+            {"ratio", Stats::exponent(aSizes.mid(1), beyond)},
             {"spread", "repeatable"},
             {"target", QJsonValue()},
             {"verdict", QJsonValue()},
             {"detail", detail.join(", ")}});
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "accept") == 0)
+        return acceptOne(QString::fromLocal8Bit(argv[2]), false);
+    if (argc == 3 && qstrcmp(argv[1], "accept-board") == 0)
+        return acceptOne(QString::fromLocal8Bit(argv[2]), true);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_todayaccept FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QList<double> sizes{0, 10, 100, 274};
+    const QList<double> desktop = countAccepts(folder, sizes, "accept", argv[0]);
+    const QList<double> board = countAccepts(folder, sizes, "accept-board", argv[0]);
+    if (desktop.isEmpty() || board.isEmpty()) {
+        std::fprintf(stderr, "no count from callgrind\n");
+        return 1;
+    }
+    figures("", sizes, desktop);
+    figures(" on a board", sizes, board);
     return 0;
 }

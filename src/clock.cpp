@@ -1,8 +1,25 @@
 #include "clock.h"
 
+#include <QObject>
+
 namespace {
 
 QDateTime pinnedMoment;
+
+// Tells that the clock was set, to whatever follows it.
+class Setting : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void set();
+};
+
+Setting &setting()
+{
+    static Setting one;
+    return one;
+}
 
 }
 
@@ -16,11 +33,20 @@ QDateTime now()
 void pin(const QDateTime &aMoment)
 {
     pinnedMoment = aMoment;
+    emit setting().set();
 }
 
 void unpin()
 {
     pinnedMoment = QDateTime();
+    emit setting().set();
+}
+
+QMetaObject::Connection whenSet(QObject *aContext, std::function<void()> aReaction)
+{
+    return QObject::connect(&setting(), &Setting::set, aContext, std::move(aReaction));
 }
 
 }
+
+#include "clock.moc"

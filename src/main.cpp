@@ -34,8 +34,10 @@ int main(int argc, char *argv[])
         kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
     std::unique_ptr<ScheduleFile> schedule;
     MainWindow window(nullptr);
-    if (kiosk)
+    if (kiosk) {
         window.askBeforeLeaving();
+        window.showAsBoard();
+    }
     if (!options.schedulePath().isEmpty()) {
         schedule = std::make_unique<ScheduleFile>(options.schedulePath());
         window.keepIn(schedule.get());

@@ -3,9 +3,12 @@
 
 #include "adddialog.h"
 #include "clock.h"
+#include "datetext.h"
+#include "dayorder.h"
 #include "editing/eventeditor.h"
 #include "event.h"
 #include "eventmodel.h"
+#include "hourtimer.h"
 #include "input/tapguard.h"
 #include "leaving/leavedialog.h"
 #include "leaving/leavingtext.h"
@@ -18,13 +21,29 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+QString typeText(const MEvent *aEvent)
+{
+    return aEvent->eventType().data().toString();
+}
+
+QString timeText(const MEvent *aEvent)
+{
+    return "Time: " + QString::number(aEvent->startTime()) + " - " + QString::number(aEvent->endTime());
+}
+
+}
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainWindow)
 {
@@ -86,6 +105,8 @@ void MainWindow::addButtonClicked()
     if (typePicker->exec() == QDialog::Accepted) {
         MEvent *accepted = event.release();
         storage.addEvent(accepted);
+        if (onBoard)
+            rowToShow = accepted;
         // On the disk before the screen shows it.
         const bool kept = !schedule || schedule->keep(accepted);
         // A keep that succeeds writes every event that waited before it.
@@ -96,6 +117,7 @@ void MainWindow::addButtonClicked()
             ++notKept;
         }
         updateTodayPanel();
+        rowToShow = nullptr;
         if (!kept) {
             showNotKeeping(schedule->failure());
             tell(schedule->failure());
@@ -106,7 +128,7 @@ void MainWindow::addButtonClicked()
 
 void MainWindow::viewButtonClicked()
 {
-    ViewDialog *calendar = new ViewDialog(&storage, editor, this);
+    ViewDialog *calendar = new ViewDialog(&storage, editor, onBoard ? DayOrder::OfDay : DayOrder::OfAdding, this);
     calendar->exec();
     calendar->deleteLater();
 }
@@ -114,6 +136,21 @@ void MainWindow::viewButtonClicked()
 void MainWindow::askBeforeLeaving()
 {
     leavingAsks = true;
+}
+
+void MainWindow::showAsBoard()
+{
+    onBoard = true;
+    connect(new HourTimer(this), &HourTimer::hourBegan, this, &MainWindow::rebuildTodayPanel);
+    rebuildTodayPanel();
+}
+
+// The event screen opens once the tap is over: a change or a removal brings
+// the rows up to date, the tapped one among them.
+void MainWindow::openEvent(int aRow)
+{
+    if (aRow < boardRows.size())
+        editor->open(boardRows.at(aRow), this);
 }
 
 // Without a schedule to keep them in, events go with the program by design,
@@ -133,6 +170,10 @@ void MainWindow::exitButtonClicked()
 
 void MainWindow::updateTodayPanel()
 {
+    if (onBoard) {
+        listDayInOrder();
+        return;
+    }
     const QDateTime now = Clock::now();
     const QDate today = now.date();
     // Rows made on another day do not belong under "Today", and would take
@@ -161,7 +202,7 @@ void MainWindow::updateTodayPanel()
         scrollTodayPanel();
     const bool listing = waitingFrom < waitingRows.size();
     for (int row = 0; row < events.size(); ++row) {
-        const MEvent *event = events.at(row);
+        MEvent *event = events.at(row);
         if (event->endTime() < now.time().hour())
             continue;
         if (rowsTaken.contains(row))
@@ -169,6 +210,60 @@ void MainWindow::updateTodayPanel()
         waitingRows.append({row, event});
     }
     // A batch that is already on its way lists the new rows after its own.
+    if (!listing)
+        listWaitingRows();
+}
+
+// On a board the rows are those of the day's events that are not over, in
+// the day's order, with no row left empty. The rows already made are given
+// their new events' texts, which leaves a row that keeps its event as it
+// is, and only the rows the list grows by are made: an Accept on a long day
+// makes one row, wherever its event falls in the day.
+void MainWindow::listDayInOrder()
+{
+    const QDateTime now = Clock::now();
+    panelDay = now.date();
+    form->todayLabel->setText("Today, " + dateText(panelDay));
+    QList<MEvent *> due = inOrder(storage.dayEvents(panelDay), DayOrder::OfDay);
+    due.erase(std::remove_if(due.begin(), due.end(),
+                             [&now](const MEvent *aEvent) { return isOverAt(aEvent, now.time().hour()); }),
+              due.end());
+
+    // The rows' texts, and the rows the list no longer needs gone, in one
+    // pass over the grid's items.
+    QGridLayout *panel = form->todayPanelLayout;
+    const int kept = qMin(rowsMade, int(due.size()));
+    QList<QLabel *> types(kept);
+    QList<QLabel *> times(kept);
+    for (int i = panel->count() - 1; i >= 0; --i) {
+        int row, column, rowSpan, columnSpan;
+        panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (row >= kept) {
+            QLayoutItem *item = panel->takeAt(i);
+            delete item->widget();
+            delete item;
+        } else if (columnSpan == 1) {
+            (column == 0 ? types : times)[row] = qobject_cast<QLabel *>(panel->itemAt(i)->widget());
+        }
+    }
+    for (int row = 0; row < kept; ++row) {
+        MEvent *event = due.at(row);
+        types.at(row)->setText(typeText(event));
+        times.at(row)->setText(timeText(event));
+        if (event == rowToShow)
+            bringIntoView(rowWidget(row));
+    }
+    rowsMade = kept;
+    boardRows = due;
+
+    const bool listing = waitingFrom < waitingRows.size();
+    waitingRows.clear();
+    waitingFrom = 0;
+    for (int row = kept; row < due.size(); ++row)
+        waitingRows.append({row, due.at(row)});
+    if (todayPanelOverflows(due.size()))
+        scrollTodayPanel();
+    // A batch that is already on its way lists the rows left.
     if (!listing)
         listWaitingRows();
 }
@@ -198,28 +293,73 @@ void MainWindow::listWaitingRows()
     // the batch's requests are dropped, in one pass; those posted before
     // the batch are delivered first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    int shownRow = -1;
     for (; waitingFrom < end; ++waitingFrom) {
         const WaitingRow &waiting = waitingRows.at(waitingFrom);
-        const MEvent *event = waiting.event;
-        QLabel *typeLabel = new QLabel(event->eventType().data().toString(), rowParent);
+        MEvent *event = waiting.event;
+        QLabel *typeLabel = new QLabel(typeText(event), rowParent);
         panel->addWidget(typeLabel, waiting.row, 0);
         typeLabel->show();
-        QLabel *timeLabel = new QLabel(
-            "Time: " + QString::number(event->startTime()) + " - " + QString::number(event->endTime()), rowParent);
+        QLabel *timeLabel = new QLabel(timeText(event), rowParent);
         panel->addWidget(timeLabel, waiting.row, 1);
         timeLabel->show();
+        ++rowsMade;
+        if (onBoard && editor) {
+            // A button the width of the row, beneath its two texts, takes a
+            // tap anywhere on the row; the texts let it through.
+            auto *target = new QPushButton(rowParent);
+            target->setAutoDefault(false);
+            target->setFocusPolicy(Qt::TabFocus);
+            panel->addWidget(target, waiting.row, 0, 1, 2);
+            target->lower();
+            typeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The row keeps its button when it is given another event.
+            const int row = waiting.row;
+            connect(
+                target, &QPushButton::clicked, this, [this, row] { openEvent(row); }, Qt::QueuedConnection);
+            target->show();
+        }
+        if (rowToShow && event == rowToShow)
+            shownRow = waiting.row;
     }
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
     rowsLayout->setEnabled(true);
     windowLayout->setEnabled(true);
     rowsLayout->activate();
     windowLayout->activate();
+    if (shownRow >= 0)
+        bringIntoView(rowWidget(shownRow));
     if (waitingFrom < waitingRows.size()) {
         QTimer::singleShot(0, this, &MainWindow::listWaitingRows);
     } else {
         waitingRows.clear();
         waitingFrom = 0;
     }
+}
+
+// The widget that takes a row's whole height: its button on a board with
+// kept events, else its type's text.
+QWidget *MainWindow::rowWidget(int aRow) const
+{
+    QGridLayout *panel = form->todayPanelLayout;
+    QLayoutItem *widest = nullptr;
+    for (int i = 0; i < panel->count(); ++i) {
+        int row, column, rowSpan, columnSpan;
+        panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        if (row == aRow && (!widest || columnSpan > 1))
+            widest = panel->itemAt(i);
+    }
+    return widest ? widest->widget() : nullptr;
+}
+
+// The scroll area takes the rows' new height from a request that is on its
+// way: the row is brought into view after it.
+void MainWindow::bringIntoView(QWidget *aRow)
+{
+    auto *area = findChild<QScrollArea *>();
+    if (aRow && area)
+        QTimer::singleShot(0, aRow, [area, aRow] { area->ensureWidgetVisible(aRow); });
 }
 
 // A box that stays until it is tapped away, so that a person who looked away
@@ -231,10 +371,12 @@ void MainWindow::tell(const QString &aText)
     box->open();
 }
 
-// A changed or removed event's row goes, and the rows are made anew.
+// A changed or removed event's row goes, and the rows are made anew; a
+// board's are brought up to date where they are.
 void MainWindow::rebuildTodayPanel()
 {
-    clearTodayPanel();
+    if (!onBoard)
+        clearTodayPanel();
     updateTodayPanel();
 }
 
@@ -292,6 +434,8 @@ void MainWindow::clearTodayPanel()
 {
     waitingRows.clear();
     waitingFrom = 0;
+    rowsMade = 0;
+    boardRows.clear();
     while (QLayoutItem *item = form->todayPanelLayout->takeAt(0)) {
         delete item->widget();
         delete item;

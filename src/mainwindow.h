@@ -14,7 +14,8 @@ class Ui_MainWindow;
 
 // The hub: Add runs the chain of screens that makes one event, View opens
 // the calendar of stored events, and under "Today" the day's events are
-// listed that had not ended at the last update.
+// listed that had not ended at the last update. On a board the list follows
+// the clock and the day's order, and its rows open their events.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -31,6 +32,11 @@ public:
     // Quit asks before it ends the program, as on a board, where the program
     // is all that the screen offers.
     void askBeforeLeaving();
+    // As on a board, where the screen stays on all day: the heading names the
+    // day, the rows are in the order of the day's hours, an event's row goes
+    // at the hour it ends and the list turns to the next day at midnight.
+    // With kept events, a tap on a row opens its event, as in the day details.
+    void showAsBoard();
 
 private slots:
     void addButtonClicked();
@@ -43,10 +49,14 @@ private:
     struct WaitingRow
     {
         int row;
-        const MEvent *event;
+        MEvent *event;
     };
 
     void updateTodayPanel();
+    void listDayInOrder();
+    void openEvent(int aRow);
+    QWidget *rowWidget(int aRow) const;
+    void bringIntoView(QWidget *aRow);
     void clearTodayPanel();
     void rebuildTodayPanel();
     bool todayPanelOverflows(qsizetype aRows) const;
@@ -66,12 +76,20 @@ private:
     bool keepingAsked = false;
     int notKept = 0;
     bool leavingAsks = false;
+    bool onBoard = false;
+    // On a board, the event just accepted, whose row is brought into view
+    // once made: in the day's order it may be anywhere in the list.
+    const MEvent *rowToShow = nullptr;
     // The day the today panel's rows were made for.
     QDate panelDay;
     // Rows due under "Today", in order, that the event loop makes a batch at
     // a time; the first of them is at waitingFrom.
     QList<WaitingRow> waitingRows;
     qsizetype waitingFrom = 0;
+    // How many rows have been made, and on a board each row's event, made or
+    // waiting.
+    int rowsMade = 0;
+    QList<MEvent *> boardRows;
 };
 
 #endif

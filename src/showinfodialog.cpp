@@ -26,9 +26,15 @@ ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent)
 }
 
 ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, EventEditor *aEditor, QWidget *parent)
-    : QDialog(parent), form(new Ui_ShowInfoDialog), editor(aEditor)
+    : ShowInfoDialog(std::move(aEvents), aEditor, DayOrder::OfAdding, parent)
+{
+}
+
+ShowInfoDialog::ShowInfoDialog(QList<MEvent *> aEvents, EventEditor *aEditor, DayOrder aOrder, QWidget *parent)
+    : QDialog(parent), form(new Ui_ShowInfoDialog), editor(aEditor), order(aOrder)
 {
     form->setupUi(this);
+    aEvents = inOrder(std::move(aEvents), order);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
     connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -81,7 +87,7 @@ void ShowInfoDialog::listTargets(const QList<MEvent *> &aEvents)
 void ShowInfoDialog::openEvent(MEvent *aEvent)
 {
     editor->open(aEvent, this);
-    const QList<MEvent *> left = editor->storage()->dayEvents(day);
+    const QList<MEvent *> left = inOrder(editor->storage()->dayEvents(day), order);
     if (left.isEmpty())
         reject();
     else

@@ -1,6 +1,8 @@
 #ifndef SHOWINFODIALOG_H
 #define SHOWINFODIALOG_H
 
+#include "dayorder.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -9,8 +11,9 @@ class EventEditor;
 class MEvent;
 class Ui_ShowInfoDialog;
 
-// Lists one day's events, one line each, under the day's date. Given an
-// editor, each line is a button that opens its event to change or remove.
+// Lists one day's events, one line each, under the day's date, in the order
+// asked for. Given an editor, each line is a button that opens its event to
+// change or remove.
 class ShowInfoDialog : public QDialog
 {
     Q_OBJECT
@@ -18,6 +21,7 @@ class ShowInfoDialog : public QDialog
 public:
     explicit ShowInfoDialog(QList<MEvent *> aEvents, QWidget *parent = nullptr);
     ShowInfoDialog(QList<MEvent *> aEvents, EventEditor *aEditor, QWidget *parent);
+    ShowInfoDialog(QList<MEvent *> aEvents, EventEditor *aEditor, DayOrder aOrder, QWidget *parent);
     ~ShowInfoDialog() override;
 
 private:
@@ -26,6 +30,7 @@ private:
 
     Ui_ShowInfoDialog *form;
     EventEditor *editor;
+    DayOrder order;
     QWidget *eventList = nullptr;
     QDate day;
 };

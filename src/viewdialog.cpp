@@ -16,7 +16,12 @@ ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent) : ViewDialog(aSt
 }
 
 ViewDialog::ViewDialog(EventStorage *aStorage, EventEditor *aEditor, QWidget *parent)
-    : QDialog(parent), form(new Ui_ViewDialog), storage(aStorage), editor(aEditor)
+    : ViewDialog(aStorage, aEditor, DayOrder::OfAdding, parent)
+{
+}
+
+ViewDialog::ViewDialog(EventStorage *aStorage, EventEditor *aEditor, DayOrder aOrder, QWidget *parent)
+    : QDialog(parent), form(new Ui_ViewDialog), storage(aStorage), editor(aEditor), order(aOrder)
 {
     form->setupUi(this);
     connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -72,7 +77,7 @@ void ViewDialog::viewDay(QDate date)
 {
     if (storage->size() <= 0 || !storage->dateHasEvent(date))
         return;
-    ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), editor, this);
+    ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), editor, order, this);
     details->exec();
     details->deleteLater();
     if (editor) {

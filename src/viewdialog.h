@@ -1,6 +1,8 @@
 #ifndef VIEWDIALOG_H
 #define VIEWDIALOG_H
 
+#include "dayorder.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -10,7 +12,8 @@ class Ui_ViewDialog;
 
 // A month calendar with every day that holds events on a green ground; a
 // tap on such a day lists its events, which an editor, when given, lets
-// the person change and remove.
+// the person change and remove. The day's events are listed in the order
+// asked for.
 class ViewDialog : public QDialog
 {
     Q_OBJECT
@@ -18,6 +21,7 @@ class ViewDialog : public QDialog
 public:
     explicit ViewDialog(EventStorage *aStorage, QWidget *parent = nullptr);
     ViewDialog(EventStorage *aStorage, EventEditor *aEditor, QWidget *parent);
+    ViewDialog(EventStorage *aStorage, EventEditor *aEditor, DayOrder aOrder, QWidget *parent);
     ~ViewDialog() override;
 
     void fillCalendar(EventStorage *aStorage);
@@ -31,6 +35,7 @@ private:
     Ui_ViewDialog *form;
     EventStorage *storage;
     EventEditor *editor;
+    DayOrder order;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "clock.h"
+#include "hourtimer.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -21,6 +23,8 @@ private slots:
     void readsTheLocalTimeOfDay();
     void pinnedMomentIsReadAsPinned_data();
     void pinnedMomentIsReadAsPinned();
+    void hourTimerTellsOfAnotherHour_data();
+    void hourTimerTellsOfAnotherHour();
 };
 
 // Unpinned, the clock gives this machine's local date and time of day, which
@@ -56,5 +60,36 @@ void TestClock::pinnedMomentIsReadAsPinned()
     QVERIFY(qAbs(wallSecondsApart(Clock::now(), QDateTime::currentDateTime())) < 60);
 }
 
-QTEST_APPLESS_MAIN(TestClock)
+void TestClock::hourTimerTellsOfAnotherHour_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<bool>("told");
+    const QDate day(2031, 5, 14);
+    QTest::newRow("within the hour") << QDateTime(day, QTime(10, 30)) << QDateTime(day, QTime(10, 59, 59)) << false;
+    QTest::newRow("to the full hour") << QDateTime(day, QTime(10, 30)) << QDateTime(day, QTime(11, 0)) << true;
+    QTest::newRow("to midnight") << QDateTime(day, QTime(23, 59, 59)) << QDateTime(day.addDays(1), QTime(0, 0)) << true;
+    QTest::newRow("same hour, next day") << QDateTime(day, QTime(10, 30)) << QDateTime(day.addDays(1), QTime(10, 5))
+                                         << true;
+    QTest::newRow("set back an hour") << QDateTime(day, QTime(11, 0)) << QDateTime(day, QTime(10, 59)) << true;
+}
+
+// The hour timer tells of every move of the clock into another hour of the
+// day, or another day, as soon as the clock is set, and of none within it.
+void TestClock::hourTimerTellsOfAnotherHour()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(bool, told);
+    Clock::pin(from);
+    HourTimer hours(nullptr);
+    QSignalSpy began(&hours, &HourTimer::hourBegan);
+    Clock::pin(to);
+    QCOMPARE(began.count(), told ? 1 : 0);
+    Clock::pin(to);
+    QCOMPARE(began.count(), told ? 1 : 0);
+    Clock::unpin();
+}
+
+QTEST_GUILESS_MAIN(TestClock)
 #include "tst_clock.moc"

@@ -1,4 +1,5 @@
 #include "adddialog.h"
+#include "datetext.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "kiosk/kioskmode.h"
@@ -185,6 +186,10 @@ private slots:
     void driftingMouseDoubleClickPicks();
     void messageBoxesFillTheDisplay_data();
     void messageBoxesFillTheDisplay();
+    void acceptedRowComesIntoView_data();
+    void acceptedRowComesIntoView();
+    void todayRowOpensItsEvent_data();
+    void todayRowOpensItsEvent();
 
 private:
     static void screens();
@@ -236,6 +241,8 @@ void TestKiosk::useScreen()
     qputenv("SITESCHEDULER_SCREEN_INCHES", QByteArray::number(inches));
     kiosk = std::make_unique<KioskMode>(screen);
     window = std::make_unique<MainWindow>();
+    window->askBeforeLeaving();
+    window->showAsBoard();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -476,8 +483,8 @@ void TestKiosk::fingerDragScrollsTodayList_data()
 }
 
 // Thirty rows under Today, more than the screen holds: a scroll bar shows
-// that there is more, and a finger's drags up the list bring the last row
-// into view.
+// that there is more, and the list stands at the row accepted last. A
+// finger's drags down the list bring the first row into view.
 void TestKiosk::fingerDragScrollsTodayList()
 {
     useScreen();
@@ -489,23 +496,23 @@ void TestKiosk::fingerDragScrollsTodayList()
     QScrollArea *area = window->findChild<QScrollArea *>();
     QVERIFY(area);
     QWidget *viewport = area->viewport();
-    QWidget *last = panel->itemAtPosition(rows - 1, 0)->widget();
-    auto lastShown = [&] {
-        const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
-        return viewport->rect().contains(shown);
+    const auto shown = [&](int aRow) {
+        const QWidget *type = panel->itemAtPosition(aRow, 0)->widget();
+        return viewport->rect().contains(QRect(type->mapTo(viewport, QPoint(0, 0)), type->size()));
     };
     QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->isVisible(), 2000);
-    QVERIFY(!lastShown());
+    QTRY_VERIFY_WITH_TIMEOUT(shown(rows - 1), 2000);
+    QVERIFY(!shown(0));
     const QPoint low(viewport->width() / 2, viewport->height() * 9 / 10);
     const QPoint high(viewport->width() / 2, viewport->height() / 10);
     // Each drag is made once the list has come to rest from the one before:
     // a finger put down on a moving list only stops it.
     QScroller *scroller = QScroller::scroller(viewport);
-    for (int drag = 0; drag < 10 && !lastShown(); ++drag) {
-        GuiTest::fingerDrag(viewport, low, high);
-        QTRY_VERIFY_WITH_TIMEOUT(lastShown() || scroller->state() == QScroller::Inactive, 3000);
+    for (int drag = 0; drag < 10 && !shown(0); ++drag) {
+        GuiTest::fingerDrag(viewport, high, low);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(0) || scroller->state() == QScroller::Inactive, 3000);
     }
-    QVERIFY(lastShown());
+    QVERIFY(shown(0));
 }
 
 void TestKiosk::fingerDragScrollsDayDetails_data()
@@ -823,6 +830,137 @@ void TestKiosk::messageBoxesFillTheDisplay()
     // The window goes before the schedule that it keeps in.
     window->close();
     window.reset();
+}
+
+void TestKiosk::acceptedRowComesIntoView_data()
+{
+    screens();
+}
+
+// A list longer than the screen: the row of an event just accepted is
+// brought wholly into view, wherever the day's order puts it, the first row
+// as the last.
+void TestKiosk::acceptedRowComesIntoView()
+{
+    useScreen();
+    const int rows = 30;
+    for (int i = 0; i < rows; ++i)
+        QVERIFY(GuiTest::add(*window, {0, Today, 10, 20}));
+    auto *area = window->findChild<QScrollArea *>();
+    QVERIFY(area);
+    QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->isVisible(), 2000);
+    QGridLayout *panel = child<QGridLayout>(window.get(), "todayPanelLayout");
+    QWidget *viewport = area->viewport();
+    const auto wholeInView = [&](int aRow) {
+        const QWidget *type = panel->itemAtPosition(aRow, 0)->widget();
+        const QWidget *time = panel->itemAtPosition(aRow, 1)->widget();
+        const QRect row = QRect(type->mapTo(viewport, QPoint(0, 0)), type->size())
+                              .united(QRect(time->mapTo(viewport, QPoint(0, 0)), time->size()));
+        return viewport->rect().contains(row);
+    };
+    // Each of the thirty came last, into view at the foot of the list.
+    QTRY_VERIFY_WITH_TIMEOUT(wholeInView(rows - 1), 2000);
+    QVERIFY(!wholeInView(0));
+    QVERIFY(GuiTest::add(*window, {1, Today, 7, 8}));
+    QCOMPARE(GuiTest::panel(*window).first(), QStringLiteral("Concrete pouring | Time: 7 - 8"));
+    QTRY_VERIFY_WITH_TIMEOUT(wholeInView(0), 2000);
+    QVERIFY(GuiTest::add(*window, {1, Today, 22, 24}));
+    QCOMPARE(GuiTest::panel(*window).size(), rows + 2);
+    QCOMPARE(GuiTest::panel(*window).last(), QStringLiteral("Concrete pouring | Time: 22 - 24"));
+    QTRY_VERIFY_WITH_TIMEOUT(wholeInView(rows + 1), 2000);
+    QVERIFY(!wholeInView(0));
+}
+
+void TestKiosk::todayRowOpensItsEvent_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("inches");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<QStringList>("today");
+    QTest::addColumn<QList<int>>("keptStarts");
+    const QStringList removed{"Concrete pouring | Time: 9 - 11"};
+    const QStringList changed{"Concrete pouring | Time: 6 - 8", "Concrete pouring | Time: 9 - 11"};
+    QTest::newRow("800x480, Remove") << QSize(800, 480) << 7.0 << false << removed << QList<int>{9};
+    QTest::newRow("1280x800, Remove") << QSize(1280, 800) << 10.1 << false << removed << QList<int>{9};
+    QTest::newRow("800x480, Change to earlier hours") << QSize(800, 480) << 7.0 << true << changed << QList<int>{6, 9};
+    QTest::newRow("1280x800, Change to earlier hours")
+        << QSize(1280, 800) << 10.1 << true << changed << QList<int>{6, 9};
+}
+
+// With kept events, each row under Today is a finger's target that opens
+// its event, as the day details' lines do. Remove there takes the event
+// from the file, from Today and from the calendar's day; a Change moves it
+// to its new place in the day's order, in Today and the day's details, and
+// is kept in the file.
+void TestKiosk::todayRowOpensItsEvent()
+{
+    QFETCH(bool, change);
+    QFETCH(QStringList, today);
+    QFETCH(QList<int>, keptStarts);
+    useScreen();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("schedule.db"));
+    auto schedule = std::make_unique<ScheduleFile>(path);
+    window->keepIn(schedule.get());
+    QVERIFY(GuiTest::add(*window, {0, Today, 14, 16}));
+    QVERIFY(GuiTest::add(*window, {1, Today, 9, 11}));
+    QCOMPARE(GuiTest::panel(*window),
+             (QStringList{"Concrete pouring | Time: 9 - 11", "Heavy lifting | Time: 14 - 16"}));
+    QGridLayout *panel = child<QGridLayout>(window.get(), "todayPanelLayout");
+    QList<QPushButton *> targets;
+    for (int row = 0; row < 2; ++row) {
+        const QWidget *type = panel->itemAtPosition(row, 0)->widget();
+        auto *target = qobject_cast<QPushButton *>(type->parentWidget()->childAt(type->geometry().center()));
+        QVERIFY2(target, "a tap on the row reaches no button");
+        targets << target;
+    }
+    int checked = 0;
+    checkTargets(window.get(), &checked);
+    QVERIFY(checked >= 5);
+
+    QString opened;
+    ModalScript edit;
+    edit.when("EventDialog", [&](QWidget *event) {
+        opened = child<QLabel>(event, "typeLabel")->text() + " " + child<QLabel>(event, "hoursLabel")->text();
+        GuiTest::tapButton(event, change ? "changeButton" : "removeButton");
+    });
+    if (change) {
+        edit.when("AddDialog",
+                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
+            .when("ChooseDatesDialog",
+                  [](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), Today); })
+            .when("CreateEventDialog", [](QWidget *editor) {
+                GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), 6);
+                GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), 8);
+                GuiTest::clickButton(editor, "acceptButton");
+            });
+    } else {
+        edit.when("RemoveDialog", [](QWidget *question) { GuiTest::tapButtonAfterAPause(question, "removeButton"); });
+    }
+    edit.start();
+    GuiTest::tap(targets.at(1));
+    QTRY_VERIFY_WITH_TIMEOUT(edit.over(), GuiTest::ScreenWait);
+    VERIFY_SCRIPT(edit);
+    QCOMPARE(opened, QStringLiteral("Heavy lifting Time: 14 - 16"));
+    QTRY_COMPARE(GuiTest::panel(*window), today);
+    QString details = dateText(Today) + "|";
+    for (const QString &row : std::as_const(today))
+        details += row.section("Time: ", 1).replace(" - ", "-") + "  " + row.section(" | ", 0, 0) + "\n";
+    QCOMPARE(GuiTest::view(*window, {Today}), QStringList{details});
+
+    window->close();
+    window.reset();
+    schedule.reset();
+    ScheduleFile reopened(path);
+    EventModel catalogue(nullptr);
+    catalogue.addEvent(QIcon(), "Heavy lifting");
+    catalogue.addEvent(QIcon(), "Concrete pouring");
+    const QList<MEvent *> kept = reopened.open(catalogue.model());
+    QList<int> starts;
+    for (const MEvent *event : kept)
+        starts << event->startTime();
+    qDeleteAll(kept);
+    QCOMPARE(starts, keptStarts);
 }
 
 int main(int argc, char *argv[])

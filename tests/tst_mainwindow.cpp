@@ -1,3 +1,4 @@
+#include "datetext.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -19,11 +20,61 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <ctime>
 #include <vector>
 
 #include "guitest.h"
 
 using GuiTest::child;
+
+namespace {
+
+// Hours as "start-end", one an event, in the order of adding.
+QList<GuiTest::Planned> plannedDay(QDate aDay, const QStringList &aHours)
+{
+    QList<GuiTest::Planned> day;
+    for (const QString &hours : aHours) {
+        const QStringList ends = hours.split('-');
+        day.append({0, aDay, ends.at(0).toInt(), ends.at(1).toInt()});
+    }
+    return day;
+}
+
+// The rows of the today panel as their hours, "start-end".
+QStringList panelHours(QWidget &aWindow)
+{
+    QStringList hours;
+    const QStringList rows = GuiTest::panel(aWindow);
+    for (const QString &row : rows)
+        hours << row.section(QStringLiteral("Time: "), 1).remove(' ');
+    return hours;
+}
+
+// The local time of the zone aZone, a POSIX rule that needs no zone
+// database, for as long as the object lives.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray &aZone) : before(qgetenv("TZ")), hadZone(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", aZone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (hadZone)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray before;
+    bool hadZone;
+};
+
+}
 
 class TestMainWindow : public QObject
 {
@@ -44,6 +95,10 @@ private slots:
     void keyboardFocusShowsOnTheButtons_data();
     void keyboardFocusShowsOnTheButtons();
     void noButtonHoldsFocusUnmarked();
+    void boardListsInTheDaysOrder_data();
+    void boardListsInTheDaysOrder();
+    void boardTodayFollowsTheClock_data();
+    void boardTodayFollowsTheClock();
 };
 
 void TestMainWindow::formSizeAndTitle()
@@ -361,6 +416,101 @@ void TestMainWindow::noButtonHoldsFocusUnmarked()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(viewClicked.count(), 0);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::boardListsInTheDaysOrder_data()
+{
+    QTest::addColumn<bool>("board");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList added{"14-18", "7-12", "9-17", "7-9", "9-17", "22-6"};
+    QTest::newRow("board: by start, then end, then adding")
+        << true << added << QStringList{"7-9", "7-12", "9-17", "9-17", "14-18", "22-6"};
+    QTest::newRow("desktop: as added") << false << added << added;
+    QTest::newRow("board: already in order") << true << QStringList{"6-7", "8-9"} << QStringList{"6-7", "8-9"};
+}
+
+// Events added out of order: on a board both Today and the day details list
+// them as the day runs, events of the same hours in the order of adding; the
+// desktop keeps the order of adding in both.
+void TestMainWindow::boardListsInTheDaysOrder()
+{
+    QFETCH(bool, board);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, listed);
+    const QDate today(2031, 5, 14);
+    const GuiTest::PinnedClock clock(QDateTime(today, QTime(5, 0)));
+    MainWindow window;
+    if (board)
+        window.showAsBoard();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<GuiTest::Planned> day = plannedDay(today, added);
+    for (const GuiTest::Planned &event : day)
+        QVERIFY(GuiTest::add(window, event));
+    QCOMPARE(panelHours(window), listed);
+    QString details = dateText(today) + "|";
+    for (const QString &hours : listed)
+        details += hours + "  Heavy lifting\n";
+    QCOMPARE(GuiTest::view(window, {today}), QStringList{details});
+}
+
+void TestMainWindow::boardTodayFollowsTheClock_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC+14, as on Kiritimati") << QByteArray("XST-14");
+    QTest::newRow("UTC-11, as in Pago Pago") << QByteArray("YST11");
+}
+
+// With the clock moved on: at the hour, a board's Today drops the events
+// that end then, but not one that runs past midnight or ends with the day;
+// at midnight it turns to the new day, heading and rows. The desktop's
+// changes only at an Accept. In zones far from UTC either way, where a
+// reading of UTC would move the hour and the day.
+void TestMainWindow::boardTodayFollowsTheClock()
+{
+    QFETCH(QByteArray, zone);
+    const LocalZone local(zone);
+    const QDate today(2031, 5, 14);
+    const QDate tomorrow = today.addDays(1);
+    GuiTest::PinnedClock clock(QDateTime(today, QTime(13, 30)));
+    MainWindow board;
+    board.showAsBoard();
+    MainWindow desktop;
+    QList<MainWindow *> windows{&board, &desktop};
+    const QStringList dayHours{"9-14", "10-15", "22-3", "12-24"};
+    QList<GuiTest::Planned> events = plannedDay(today, dayHours);
+    events.append({0, tomorrow, 8, 9});
+    for (MainWindow *window : windows) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (const GuiTest::Planned &event : std::as_const(events))
+            QVERIFY(GuiTest::add(*window, event));
+    }
+    QLabel *boardHeading = child<QLabel>(&board, "todayLabel");
+    QCOMPARE(boardHeading->text(), "Today, " + dateText(today));
+    QCOMPARE(panelHours(board), (QStringList{"9-14", "10-15", "12-24", "22-3"}));
+    // The desktop leaves an event that ended before its Accept out, and its
+    // row empty, even one that ends in the next day's hours.
+    const QStringList desktopHours{"9-14", "10-15", "", "12-24"};
+    QCOMPARE(panelHours(desktop), desktopHours);
+
+    clock.moveTo(QDateTime(today, QTime(13, 59, 59)));
+    QCOMPARE(panelHours(board), (QStringList{"9-14", "10-15", "12-24", "22-3"}));
+    clock.moveTo(QDateTime(today, QTime(14, 0)));
+    QTRY_COMPARE(panelHours(board), (QStringList{"10-15", "12-24", "22-3"}));
+    clock.moveTo(QDateTime(today, QTime(23, 59, 59)));
+    QTRY_COMPARE(panelHours(board), (QStringList{"12-24", "22-3"}));
+    clock.moveTo(QDateTime(tomorrow, QTime(0, 0)));
+    QTRY_COMPARE(boardHeading->text(), "Today, " + dateText(tomorrow));
+    QTRY_COMPARE(panelHours(board), QStringList{"8-9"});
+
+    QCOMPARE(panelHours(desktop), desktopHours);
+    QLabel *desktopHeading = child<QLabel>(&desktop, "todayLabel");
+    QCOMPARE(desktopHeading->text(), QStringLiteral("Today"));
+    QVERIFY(GuiTest::add(desktop, {1, tomorrow, 10, 11}));
+    QCOMPARE(panelHours(desktop), (QStringList{"8-9", "10-11"}));
+    QCOMPARE(desktopHeading->text(), QStringLiteral("Today"));
 }
 
 // Arguments after "--" go to the QApplication, as a user's would go to the
