@@ -32,6 +32,7 @@ private:
     void layOut(QWidget *aScreen) const;
     void spaceOut(QLayout *aLayout) const;
     void scrollGrowingPart(QWidget *aScreen) const;
+    void refusePastDays(QWidget *aScreen) const;
     void fillScreen(QWidget *aScreen) const;
     void dragToScroll(QWidget *aScreen, bool aFollow) const;
 
