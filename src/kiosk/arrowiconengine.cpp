@@ -52,7 +52,7 @@ void ArrowIconEngine::paint(QPainter *aPainter, const QRect &aRect, QIcon::Mode 
     Q_UNUSED(aState);
     QColor shown = colour;
     if (aMode == QIcon::Disabled)
-        shown.setAlphaF(shown.alphaF() * DisabledOpacity);
+        shown.setAlpha(qRound(shown.alpha() * DisabledOpacity));
     // The icon's box is the whole button's icon; the arrow takes its full
     // height rather than the half that draw() leaves for a button's face.
     draw(aPainter,
