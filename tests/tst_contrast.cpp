@@ -204,11 +204,22 @@ QColor groundOf(QCalendarWidget *aCalendar, QDate aDay)
     return lookOf(GuiTest::calendarView(aCalendar)->viewport(), GuiTest::dayCell(aCalendar, aDay)).ground;
 }
 
-// Whether a day's cell shows a mark's colour: far more green than red or
-// blue, in its ground or in its number.
+// Whether a colour is a mark's: far more green in it than red or blue.
 bool showsGreen(const QColor &aColour)
 {
     return aColour.green() > 2 * qMax(aColour.red(), aColour.blue()) && aColour.green() > 100;
+}
+
+// How much of a day's cell shows a mark's green, selected or not.
+qreal greenShare(QCalendarWidget *aCalendar, QDate aDay)
+{
+    const QImage cell = GuiTest::calendarView(aCalendar)->viewport()->grab(GuiTest::dayCell(aCalendar, aDay)).toImage();
+    int green = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x)
+            green += showsGreen(cell.pixelColor(x, y));
+    }
+    return qreal(green) / (cell.width() * cell.height());
 }
 
 }
@@ -303,10 +314,7 @@ void TestContrast::calendarOverviewReadsInDaylight()
         const QColor markGround = groundOf(aCalendar, Monday);
         const QColor selection = groundOf(aCalendar, aSelected);
         QVERIFY2(showsGreen(markGround), qPrintable("a marked day is not green: " + markGround.name()));
-        QVERIFY2(
-            showsGreen(lookOf(GuiTest::calendarView(aCalendar)->viewport(), GuiTest::dayCell(aCalendar, Today)).ink)
-                || showsGreen(groundOf(aCalendar, Today)),
-            "today, marked, shows no green");
+        QVERIFY2(greenShare(aCalendar, Today) > 0.1, "today, marked, shows too little green");
         findings.check("the green mark beside a plain day", ratio(markGround, plainGround), MarkFloor);
         findings.check("the selection beside a plain day", ratio(selection, plainGround), MarkFloor);
         findings.check("the selection beside a marked day", ratio(selection, markGround), MarkFloor);

@@ -146,8 +146,16 @@ void TouchStyle::drawControl(ControlElement aElement, const QStyleOption *aOptio
     const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(aOption);
     if (aElement == CE_ItemViewItem && item) {
         QStyleOptionViewItem readable(*item);
-        makeReadable(&readable, aWidget);
+        const QColor frame = makeReadable(&readable, aWidget);
         QProxyStyle::drawControl(aElement, &readable, aPainter, aWidget);
+        if (frame.isValid()) {
+            const QRect cell = item->rect;
+            const int width = qMax(1, sizes.gap() / 2);
+            aPainter->fillRect(QRect(cell.left(), cell.top(), cell.width(), width), frame);
+            aPainter->fillRect(QRect(cell.left(), cell.bottom() - width + 1, cell.width(), width), frame);
+            aPainter->fillRect(QRect(cell.left(), cell.top(), width, cell.height()), frame);
+            aPainter->fillRect(QRect(cell.right() - width + 1, cell.top(), width, cell.height()), frame);
+        }
         return;
     }
     QProxyStyle::drawControl(aElement, aOption, aPainter, aWidget);
@@ -173,8 +181,9 @@ QIcon TouchStyle::standardIcon(StandardPixmap aIcon, const QStyleOption *aOption
 // view's ground, and the text 4.5:1 from its own ground. The selection keeps
 // the kiosk's one colour, so that a person finds it at a glance; a view that
 // selects an item in a colour of its own, to keep the item's mark showing,
-// has that colour on the text instead.
-void TouchStyle::makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidget) const
+// has that colour framing the selection instead: the colour is returned, for
+// the frame, invalid when there is none.
+QColor TouchStyle::makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidget) const
 {
     QPalette &palette = aItem->palette;
     // The ground is drawn in the view's colour group, the text in the item's.
@@ -187,10 +196,12 @@ void TouchStyle::makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidge
     if (aItem->state & State_Selected) {
         const QColor selection = QApplication::palette(aWidget).color(viewGroup, QPalette::Highlight);
         const QColor given = palette.color(viewGroup, QPalette::Highlight);
-        const QColor text = given == selection ? palette.color(textGroup, QPalette::HighlightedText) : given;
+        const QColor text = QApplication::palette(aWidget).color(textGroup, QPalette::HighlightedText);
         palette.setColor(QPalette::Highlight, selection);
         palette.setColor(QPalette::HighlightedText, Contrast::against(text, selection, Contrast::Text));
-        return;
+        if (given == selection)
+            return QColor();
+        return Contrast::against(given, palette.color(viewGroup, QPalette::Base), Contrast::Mark);
     }
     const QColor base = palette.color(viewGroup, QPalette::Base);
     QColor ground = aItem->backgroundBrush.style() == Qt::NoBrush ? base : aItem->backgroundBrush.color();
@@ -201,6 +212,7 @@ void TouchStyle::makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidge
     }
     palette.setColor(QPalette::Text,
                      Contrast::against(palette.color(textGroup, QPalette::Text), ground, Contrast::Text));
+    return QColor();
 }
 
 // A groove a shade under the window, a handle 3:1 from it, and at each end a

@@ -43,7 +43,7 @@ public:
     QIcon standardIcon(StandardPixmap aIcon, const QStyleOption *aOption, const QWidget *aWidget) const override;
 
 private:
-    void makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidget) const;
+    QColor makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidget) const;
     void drawScrollBar(const QStyleOptionSlider *aBar, QPainter *aPainter, const QWidget *aWidget) const;
     void drawSpinBox(const QStyleOptionComplex *aOption, QPainter *aPainter, const QWidget *aWidget) const;
     void drawSpinButton(const QStyleOptionComplex *aOption, QPainter *aPainter, const QWidget *aWidget,
