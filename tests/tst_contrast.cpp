@@ -47,6 +47,14 @@ const QDate JuneDay(2031, 6, 1);
 const char *const Screen = R"({"screens": [{"name": "7in", "x": 0, "y": 0, "width": 800, "height": 480}]})";
 const qreal Inches = 7;
 
+// Qt 5's calendar paints its days with an item delegate of its own, past
+// the style, so the kiosk's daylight colours reach its days from Qt 6 on.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+const bool StyleDrawsDays = true;
+#else
+const bool StyleDrawsDays = false;
+#endif
+
 const qreal TextFloor = 4.5;
 const qreal MarkFloor = 3;
 
@@ -294,6 +302,8 @@ void TestContrast::calendarOverviewReadsInDaylight_data()
 // both.
 void TestContrast::calendarOverviewReadsInDaylight()
 {
+    if (!StyleDrawsDays)
+        QSKIP("Qt 5's calendar draws its days past the style");
     useKiosk();
     const QList<QDate> marked{Today, Monday, Saturday, AprilDay, JuneDay};
     std::vector<std::unique_ptr<Event>> events;
@@ -354,6 +364,8 @@ void TestContrast::datePickerShowsPastDaysUnavailable_data()
 // picker does.
 void TestContrast::datePickerShowsPastDaysUnavailable()
 {
+    if (!StyleDrawsDays)
+        QSKIP("Qt 5's calendar draws its days past the style");
     useKiosk();
     Event event;
     Findings findings;
