@@ -3,6 +3,7 @@
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
+#include "kiosk/contrast.h"
 #include "kiosk/kioskmode.h"
 #include "showinfodialog.h"
 #include "viewdialog.h"
@@ -239,6 +240,8 @@ class TestContrast : public QObject
 private slots:
     void init();
     void cleanup();
+    void coloursReachTheirFloor_data();
+    void coloursReachTheirFloor();
     void calendarOverviewReadsInDaylight_data();
     void calendarOverviewReadsInDaylight();
     void datePickerShowsPastDaysUnavailable_data();
@@ -288,6 +291,40 @@ void TestContrast::useKiosk()
     QScreen *screen = QGuiApplication::primaryScreen();
     pixelsPerMm = std::hypot(screen->size().width(), screen->size().height()) / (Inches * 25.4);
     kiosk = std::make_unique<KioskMode>(screen);
+}
+
+void TestContrast::coloursReachTheirFloor_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<qreal>("floor");
+    QTest::addColumn<bool>("darker");
+    QTest::newRow("weekend red on white") << QColor(Qt::red) << QColor(Qt::white) << 4.5 << true;
+    QTest::newRow("toolkit green beside white") << QColor(Qt::green) << QColor(Qt::white) << 3.0 << true;
+    QTest::newRow("other month's grey on a mark") << QColor(190, 190, 190) << QColor(0, 171, 0) << 4.5 << true;
+    QTest::newRow("selection blue under white text") << QColor(48, 140, 198) << QColor(Qt::white) << 4.5 << true;
+    QTest::newRow("pale text on navy") << QColor(80, 80, 120) << QColor(19, 69, 100) << 4.5 << false;
+    // Nothing as dark as the ground reads on it: the colour goes through to
+    // the other side.
+    QTest::newRow("dark grey on black") << QColor(60, 60, 60) << QColor(Qt::black) << 4.5 << false;
+    QTest::newRow("light grey on white") << QColor(250, 250, 250) << QColor(Qt::white) << 3.0 << true;
+}
+
+// A colour short of its floor is taken darker or lighter just past it, on
+// the side that has room, keeping its hue; one already past is left alone.
+void TestContrast::coloursReachTheirFloor()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QColor, ground);
+    QFETCH(qreal, floor);
+    QFETCH(bool, darker);
+    const QColor shown = Contrast::against(colour, ground, floor);
+    QVERIFY2(ratio(shown, ground) >= floor, qPrintable(shown.name() + " " + ratioText(ratio(shown, ground))));
+    QVERIFY2(ratio(shown, ground) < floor * 1.1, qPrintable(shown.name() + " is taken further than it needs"));
+    QCOMPARE(luminance(shown) < luminance(colour), darker);
+    if (colour.hsvSaturation() > 0)
+        QVERIFY2(qAbs(shown.hsvHue() - colour.hsvHue()) <= 3, qPrintable(shown.name()));
+    QCOMPARE(Contrast::against(shown, ground, floor), shown);
 }
 
 void TestContrast::calendarOverviewReadsInDaylight_data()

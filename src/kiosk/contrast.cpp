@@ -63,9 +63,18 @@ QColor against(const QColor &aColour, const QColor &aGround, qreal aRatio)
     const bool darkerFits = darker >= 0;
     const bool lighterFits = lighter <= 1;
     const bool goDarker = luminance(aColour) <= luminance(aGround) ? darkerFits || !lighterFits : !lighterFits;
-    if (goDarker)
-        return darkerFits ? withLuminance(aColour.toRgb(), darker) : QColor(Qt::black);
-    return lighterFits ? withLuminance(aColour.toRgb(), lighter) : QColor(Qt::white);
+    if (goDarker && !darkerFits)
+        return QColor(Qt::black);
+    if (!goDarker && !lighterFits)
+        return QColor(Qt::white);
+    QColor shown = withLuminance(aColour.toRgb(), goDarker ? darker : lighter);
+    // Whole channels can still leave it a hair short: a step further then.
+    const int step = goDarker ? -1 : 1;
+    while (ratio(shown, aGround) < aRatio && shown != QColor(goDarker ? Qt::black : Qt::white)) {
+        shown.setRgb(qBound(0, shown.red() + step, 255), qBound(0, shown.green() + step, 255),
+                     qBound(0, shown.blue() + step, 255), shown.alpha());
+    }
+    return shown;
 }
 
 }
