@@ -148,6 +148,7 @@ void TouchStyle::drawControl(ControlElement aElement, const QStyleOption *aOptio
         QStyleOptionViewItem readable(*item);
         const QColor frame = makeReadable(&readable, aWidget);
         QProxyStyle::drawControl(aElement, &readable, aPainter, aWidget);
+        // The item's own mark, kept around the selection in a frame.
         if (frame.isValid()) {
             const QRect cell = item->rect;
             const int width = qMax(1, sizes.gap() / 2);
