@@ -7,12 +7,14 @@ import struct
 import zlib
 
 # Colours of what the screens show, as the toolkit's Fusion style and the
-# program's pictures draw them.
+# program's pictures draw them. The kiosk takes the selection and the day
+# marks darker than Fusion's own, so that they stand out in daylight.
 WINDOW = (239, 239, 239)
 WHITE = (255, 255, 255)
-SELECTION = (48, 140, 198)
-# The green of a day that holds events in the calendar overview.
-MARKED = (0, 255, 0)
+SELECTION = (19, 69, 100)
+# The green of a day that holds events in the calendar overview; a selected
+# one is framed in it.
+MARKED = (0, 171, 0)
 
 # A screen covers the display when nothing of the screen beneath it is left
 # standing: no more than this many points, of every second pixel, of what

@@ -10,6 +10,9 @@ ChooseDatesDialog::ChooseDatesDialog(MEvent *aEvent, QWidget *parent)
     : QDialog(parent), form(new Ui_ChooseDatesDialog), event(aEvent)
 {
     form->setupUi(this);
+    // The toolkit's calendar opens on the machine's today; the program's own
+    // is the one that days are refused by.
+    form->calendarWidget->setSelectedDate(Clock::now().date());
     connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(form->calendarWidget, &QCalendarWidget::clicked, this, &ChooseDatesDialog::goToCreateEventDialog);
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));

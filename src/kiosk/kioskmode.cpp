@@ -1,5 +1,6 @@
 #include "kiosk/kioskmode.h"
 
+#include "clock.h"
 #include "input/press.h"
 #include "kiosk/touchstyle.h"
 
@@ -115,6 +116,7 @@ bool KioskMode::eventFilter(QObject *aWatched, QEvent *aEvent)
         if (isScreen(widget)) {
             scrollGrowingPart(widget);
             layOut(widget);
+            refusePastDays(widget);
         }
     } else if (aEvent->type() == QEvent::Show && isScreen(widget)) {
         fillScreen(widget);
@@ -241,6 +243,18 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         holder->insertWidget(place, area, 1);
         area->setObjectName(QStringLiteral("kioskScrollArea"));
     }
+}
+
+// The date picker's calendar in the kiosk takes only today and later: the
+// days before stand on a ground of their own, as days that cannot be chosen,
+// and a tap on one leaves the selection where it was. Today is the program's,
+// read as the picker opens.
+void KioskMode::refusePastDays(QWidget *aScreen) const
+{
+    if (!aScreen->inherits("ChooseDatesDialog"))
+        return;
+    if (auto *calendar = aScreen->findChild<QCalendarWidget *>())
+        calendar->setMinimumDate(Clock::now().date());
 }
 
 // The screen's scrolled lists follow a finger's drag while it is shown. A

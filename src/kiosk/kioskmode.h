@@ -33,6 +33,7 @@ private:
     void layOut(QWidget *aScreen) const;
     void spaceOut(QLayout *aLayout) const;
     void scrollGrowingPart(QWidget *aScreen) const;
+    void refusePastDays(QWidget *aScreen) const;
     void fillScreen(QWidget *aScreen) const;
     void dragToScroll(QWidget *aScreen, bool aFollow) const;
     bool keepMessageFilled(QMessageBox *aBox, const QEvent *aEvent) const;

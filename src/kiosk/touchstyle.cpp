@@ -1,9 +1,27 @@
 #include "kiosk/touchstyle.h"
 
+#include "kiosk/arrowiconengine.h"
+#include "kiosk/contrast.h"
+
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOption>
+
+namespace {
+
+// The selection stands 3:1 from a day's mark, which itself stands 3:1 from
+// the ground beside it, so that a selected day shows among marked ones.
+const qreal SelectionOnBase = 10;
+// Greys above this saturation are colours of their own: a ground in one says
+// something about its item, such as a day's events.
+const int GreySaturation = 32;
+// A scroll bar's groove, a shade under the window so that its length shows.
+const int GrooveDarker = 110;
+
+}
 
 TouchStyle::TouchStyle(QStyle *aBase) : QProxyStyle(aBase), sizes(1)
 {
@@ -12,6 +30,21 @@ TouchStyle::TouchStyle(QStyle *aBase) : QProxyStyle(aBase), sizes(1)
 void TouchStyle::setSizes(const TouchSizes &aSizes)
 {
     sizes = aSizes;
+}
+
+// The toolkit's selection colours read at a desk; in daylight the selection
+// is taken darker, and its text as far from it as it needs.
+void TouchStyle::polish(QPalette &aPalette)
+{
+    QProxyStyle::polish(aPalette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor base = aPalette.color(group, QPalette::Base);
+        const QColor selection = Contrast::against(aPalette.color(group, QPalette::Highlight), base, SelectionOnBase);
+        aPalette.setColor(group, QPalette::Highlight, selection);
+        aPalette.setColor(
+            group, QPalette::HighlightedText,
+            Contrast::against(aPalette.color(group, QPalette::HighlightedText), selection, Contrast::Text));
+    }
 }
 
 int TouchStyle::pixelMetric(PixelMetric aMetric, const QStyleOption *aOption, const QWidget *aWidget) const
@@ -100,7 +133,128 @@ void TouchStyle::drawComplexControl(ComplexControl aControl, const QStyleOptionC
         drawSpinBox(aOption, aPainter, aWidget);
         return;
     }
+    if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(aOption); bar && aControl == CC_ScrollBar) {
+        drawScrollBar(bar, aPainter, aWidget);
+        return;
+    }
     QProxyStyle::drawComplexControl(aControl, aOption, aPainter, aWidget);
+}
+
+void TouchStyle::drawControl(ControlElement aElement, const QStyleOption *aOption, QPainter *aPainter,
+                             const QWidget *aWidget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(aOption);
+    if (aElement == CE_ItemViewItem && item) {
+        QStyleOptionViewItem readable(*item);
+        const QColor frame = makeReadable(&readable, aWidget);
+        QProxyStyle::drawControl(aElement, &readable, aPainter, aWidget);
+        // The item's own mark, kept around the selection in a frame.
+        if (frame.isValid()) {
+            const QRect cell = item->rect;
+            const int width = qMax(1, sizes.gap() / 2);
+            aPainter->fillRect(QRect(cell.left(), cell.top(), cell.width(), width), frame);
+            aPainter->fillRect(QRect(cell.left(), cell.bottom() - width + 1, cell.width(), width), frame);
+            aPainter->fillRect(QRect(cell.left(), cell.top(), width, cell.height()), frame);
+            aPainter->fillRect(QRect(cell.right() - width + 1, cell.top(), width, cell.height()), frame);
+        }
+        return;
+    }
+    QProxyStyle::drawControl(aElement, aOption, aPainter, aWidget);
+}
+
+// The calendar's month arrows stand on its month bar, which is drawn in the
+// selection colour: they are drawn in the bar's text colour, as large as the
+// buttons that hold them.
+QIcon TouchStyle::standardIcon(StandardPixmap aIcon, const QStyleOption *aOption, const QWidget *aWidget) const
+{
+    if ((aIcon == SP_ArrowLeft || aIcon == SP_ArrowRight) && qobject_cast<const QCalendarWidget *>(aWidget)) {
+        const QPalette &palette = aWidget->palette();
+        const QColor arrow = Contrast::against(palette.color(QPalette::HighlightedText),
+                                               palette.color(QPalette::Highlight), Contrast::Mark);
+        return QIcon(new ArrowIconEngine(aIcon == SP_ArrowLeft ? Qt::LeftArrow : Qt::RightArrow, arrow));
+    }
+    return QProxyStyle::standardIcon(aIcon, aOption, aWidget);
+}
+
+// One item of a list or a calendar, with its colours taken only as far as it
+// takes to read in daylight. A ground of a colour of its own (a day's mark)
+// or of an item that cannot be chosen (a day gone by) stands 3:1 from the
+// view's ground, and the text 4.5:1 from its own ground. The selection keeps
+// the kiosk's one colour, so that a person finds it at a glance; a view that
+// selects an item in a colour of its own, to keep the item's mark showing,
+// has that colour framing the selection instead: the colour is returned, for
+// the frame, invalid when there is none.
+QColor TouchStyle::makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidget) const
+{
+    QPalette &palette = aItem->palette;
+    // The ground is drawn in the view's colour group, the text in the item's.
+    const bool viewEnabled = aWidget ? aWidget->isEnabled() : bool(aItem->state & State_Enabled);
+    const bool active = aItem->state & State_Active;
+    const QPalette::ColorGroup viewGroup
+        = !viewEnabled ? QPalette::Disabled : (active ? QPalette::Active : QPalette::Inactive);
+    const QPalette::ColorGroup textGroup
+        = !(aItem->state & State_Enabled) ? QPalette::Disabled : (active ? QPalette::Active : QPalette::Inactive);
+    if (aItem->state & State_Selected) {
+        const QColor selection = QApplication::palette(aWidget).color(viewGroup, QPalette::Highlight);
+        const QColor given = palette.color(viewGroup, QPalette::Highlight);
+        const QColor text = QApplication::palette(aWidget).color(textGroup, QPalette::HighlightedText);
+        palette.setColor(QPalette::Highlight, selection);
+        palette.setColor(QPalette::HighlightedText, Contrast::against(text, selection, Contrast::Text));
+        if (given == selection)
+            return QColor();
+        return Contrast::against(given, palette.color(viewGroup, QPalette::Base), Contrast::Mark);
+    }
+    const QColor base = palette.color(viewGroup, QPalette::Base);
+    QColor ground = aItem->backgroundBrush.style() == Qt::NoBrush ? base : aItem->backgroundBrush.color();
+    const bool telling = ground.hsvSaturation() > GreySaturation || !(aItem->state & State_Enabled);
+    if (ground != base && telling) {
+        ground = Contrast::against(ground, base, Contrast::Mark);
+        aItem->backgroundBrush = ground;
+    }
+    palette.setColor(QPalette::Text,
+                     Contrast::against(palette.color(textGroup, QPalette::Text), ground, Contrast::Text));
+    return QColor();
+}
+
+// A groove a shade under the window, a handle 3:1 from it, and at each end a
+// button with an arrow that fills half of it: the base styles' handles
+// hardly stand out from their grooves, and their arrows are a few pixels.
+void TouchStyle::drawScrollBar(const QStyleOptionSlider *aBar, QPainter *aPainter, const QWidget *aWidget) const
+{
+    const QPalette &palette = aBar->palette;
+    const QColor groove = palette.color(QPalette::Window).darker(GrooveDarker);
+    aPainter->fillRect(aBar->rect, groove);
+
+    const bool across = aBar->orientation == Qt::Horizontal;
+    const QColor arrow
+        = Contrast::against(palette.color(QPalette::ButtonText), palette.color(QPalette::Button), Contrast::Mark);
+    const struct
+    {
+        SubControl part;
+        Qt::ArrowType direction;
+    } ends[] = {{SC_ScrollBarSubLine, across ? Qt::LeftArrow : Qt::UpArrow},
+                {SC_ScrollBarAddLine, across ? Qt::RightArrow : Qt::DownArrow}};
+    for (const auto &end : ends) {
+        QStyleOptionButton button;
+        button.QStyleOption::operator=(*aBar);
+        button.rect = proxy()->subControlRect(CC_ScrollBar, aBar, end.part, aWidget);
+        if (button.rect.isEmpty())
+            continue;
+        button.state &= ~(State_HasFocus | State_Sunken | State_MouseOver | State_On);
+        if ((aBar->activeSubControls & end.part) && (aBar->state & State_Sunken))
+            button.state |= State_Sunken;
+        else
+            button.state |= State_Raised;
+        proxy()->drawPrimitive(PE_PanelButtonCommand, &button, aPainter, aWidget);
+        ArrowIconEngine::draw(aPainter, button.rect, end.direction, arrow);
+    }
+
+    // The handle leaves a strip of the groove along each side, so that the
+    // two are seen side by side.
+    const QRect handle = proxy()->subControlRect(CC_ScrollBar, aBar, SC_ScrollBarSlider, aWidget);
+    const int strip = sizes.gap() / 4;
+    const QRect shown = across ? handle.adjusted(0, strip, 0, -strip) : handle.adjusted(strip, 0, -strip, 0);
+    aPainter->fillRect(shown, Contrast::against(palette.color(QPalette::Dark), groove, Contrast::Mark));
 }
 
 void TouchStyle::drawSpinBox(const QStyleOptionComplex *aOption, QPainter *aPainter, const QWidget *aWidget) const
