@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -175,7 +176,7 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     if (reading != Reading::Read) {
         qDeleteAll(events);
         events.clear();
-        entries.clear();
+        clearEntries();
         leftOut = 0;
         keeping = false;
     }
@@ -199,7 +200,7 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     if (leftOut > 0)
         openingNotice = ScheduleText::leftOut(path, leftOut)
             + (openingNotice.isEmpty() ? QString() : QStringLiteral("\n\n") + openingNotice);
-    keptCount = static_cast<int>(entries.size());
+    keptCount = entries.size();
     if (!openingNotice.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
     return events;
@@ -217,7 +218,7 @@ QString ScheduleFile::notice() const
 
 bool ScheduleFile::keep(const MEvent *aEvent)
 {
-    entries.append({aEvent, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    addEntry(aEvent, QUuid::createUuid().toString(QUuid::WithoutBraces));
     return writeWaiting();
 }
 
@@ -228,31 +229,46 @@ bool ScheduleFile::keep(const MEvent *aEvent)
 // to go and to change are written by their ids, after the waiting events.
 bool ScheduleFile::remove(const MEvent *aEvent)
 {
-    const int i = entryOf(aEvent);
-    if (i < 0)
+    const auto place = places.constFind(aEvent);
+    if (place == places.cend())
         return true;
-    const QString id = entries.at(i).id;
-    entries.removeAt(i);
-    if (i < keptCount)
-        --keptCount;
-    changedIds.removeAll(id);
-    removedIds.append(id);
+    const qsizetype i = *place;
+    places.erase(place);
+    Entry &entry = entries[i];
+    entry.event = nullptr;
+    changedPlaces.removeOne(i);
+    removedIds.append(std::exchange(entry.id, QString()));
     return writeWaiting();
 }
 
 bool ScheduleFile::change(const MEvent *aEvent)
 {
-    const int i = entryOf(aEvent);
+    const qsizetype i = places.value(aEvent, -1);
     if (i < 0)
         return true;
-    if (!changedIds.contains(entries.at(i).id))
-        changedIds.append(entries.at(i).id);
+    if (!changedPlaces.contains(i))
+        changedPlaces.append(i);
     return writeWaiting();
 }
 
 QString ScheduleFile::failure() const
 {
     return lastFailure;
+}
+
+// A change of an event that waits is written with it, and counts once.
+int ScheduleFile::unwritten() const
+{
+    qsizetype count = removedIds.size();
+    for (qsizetype i = keptCount; i < entries.size(); ++i) {
+        if (entries.at(i).event)
+            ++count;
+    }
+    for (const qsizetype place : changedPlaces) {
+        if (place < keptCount)
+            ++count;
+    }
+    return static_cast<int>(count);
 }
 
 // A file that was closed cleanly is all in the file itself: it is read as
@@ -290,7 +306,7 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
     detach();
     qDeleteAll(*aEvents);
     aEvents->clear();
-    entries.clear();
+    clearEntries();
     leftOut = 0;
     return readWith(path, waitNot, true, Check::Full, aTypes, aEvents, aWhy);
 }
@@ -387,7 +403,7 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
         event->setEndTime(packed % 32);
         event->setEventLocation(query.value(3).toString());
         aEvents->append(event);
-        entries.append({event, id});
+        addEntry(event, id);
     }
     if (query.lastError().isValid())
         return judge(query.lastError(), aWhy);
@@ -565,7 +581,9 @@ void ScheduleFile::detach()
 
 // A file opened anew, after a failure or because the old one was removed,
 // is given every event of the run again; those it holds already are known by
-// their ids and left as they are.
+// their ids and left as they are. Everything that waits goes in one
+// transaction, synced once at its commit: the file holds all of it or, after
+// a failure, none.
 bool ScheduleFile::writeWaiting()
 {
     if (attached && !stillOurs())
@@ -575,68 +593,67 @@ bool ScheduleFile::writeWaiting()
             return false;
         keptCount = 0;
     }
-    // Closing the file rolls back what a failure left begun.
-    if (!insertWaiting() || !writeEdits()) {
-        detach();
-        return false;
-    }
-    keptCount = static_cast<int>(entries.size());
-    return true;
-}
-
-bool ScheduleFile::insertWaiting()
-{
     QSqlDatabase database = QSqlDatabase::database(connection, false);
     if (!database.transaction()) {
         fail(database.lastError());
+        detach();
         return false;
     }
-    {
-        QSqlQuery insert(database);
-        if (!insert.prepare(QStringLiteral("INSERT INTO event (id, type, day, start_hour, end_hour, location) "
-                                           "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"))) {
-            fail(insert.lastError());
-            return false;
-        }
-        for (int i = keptCount; i < entries.size(); ++i) {
-            const MEvent *event = entries.at(i).event;
-            insert.bindValue(0, entries.at(i).id);
-            insert.bindValue(1, notNull(event->eventType().data().toString()));
-            insert.bindValue(2, notNull(event->date().toString(Qt::ISODate)));
-            insert.bindValue(3, event->startTime());
-            insert.bindValue(4, event->endTime());
-            insert.bindValue(5, notNull(event->eventLocation()));
-            if (!insert.exec()) {
-                fail(insert.lastError());
-                return false;
-            }
-        }
+    // Closing the file rolls back what a failure left begun.
+    if (!insertWaiting(database) || !writeEdits(database)) {
+        detach();
+        return false;
     }
     if (!database.commit()) {
         fail(database.lastError());
+        detach();
         return false;
+    }
+    keptCount = entries.size();
+    removedIds.clear();
+    changedPlaces.clear();
+    return true;
+}
+
+// Only what waits is prepared: an edit alone inserts nothing.
+bool ScheduleFile::insertWaiting(const QSqlDatabase &aDatabase)
+{
+    QSqlQuery insert(aDatabase);
+    bool prepared = false;
+    for (qsizetype i = keptCount; i < entries.size(); ++i) {
+        const MEvent *event = entries.at(i).event;
+        if (!event)
+            continue;
+        if (!prepared
+            && !insert.prepare(QStringLiteral("INSERT INTO event (id, type, day, start_hour, end_hour, location) "
+                                              "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"))) {
+            fail(insert.lastError());
+            return false;
+        }
+        prepared = true;
+        insert.bindValue(0, entries.at(i).id);
+        insert.bindValue(1, notNull(event->eventType().data().toString()));
+        insert.bindValue(2, notNull(event->date().toString(Qt::ISODate)));
+        insert.bindValue(3, event->startTime());
+        insert.bindValue(4, event->endTime());
+        insert.bindValue(5, notNull(event->eventLocation()));
+        if (!insert.exec()) {
+            fail(insert.lastError());
+            return false;
+        }
     }
     return true;
 }
 
 // A row to go is deleted by its id and a changed one updated in place, so
-// that both are the same whether the file had them or was made anew.
-bool ScheduleFile::writeEdits()
+// that both are the same whether the file had them or was made anew. Each
+// statement is prepared only when there is something for it.
+bool ScheduleFile::writeEdits(const QSqlDatabase &aDatabase)
 {
-    if (removedIds.isEmpty() && changedIds.isEmpty())
-        return true;
-    QSqlDatabase database = QSqlDatabase::database(connection, false);
-    if (!database.transaction()) {
-        fail(database.lastError());
-        return false;
-    }
-    {
-        QSqlQuery deletion(database);
-        QSqlQuery update(database);
-        if (!deletion.prepare(QStringLiteral("DELETE FROM event WHERE id = ?"))
-            || !update.prepare(QStringLiteral("UPDATE event SET type = ?, day = ?, start_hour = ?, end_hour = ?, "
-                                              "location = ? WHERE id = ?"))) {
-            fail(deletion.lastError().isValid() ? deletion.lastError() : update.lastError());
+    if (!removedIds.isEmpty()) {
+        QSqlQuery deletion(aDatabase);
+        if (!deletion.prepare(QStringLiteral("DELETE FROM event WHERE id = ?"))) {
+            fail(deletion.lastError());
             return false;
         }
         for (const QString &id : std::as_const(removedIds)) {
@@ -646,38 +663,42 @@ bool ScheduleFile::writeEdits()
                 return false;
             }
         }
-        for (const Entry &entry : std::as_const(entries)) {
-            if (!changedIds.contains(entry.id))
-                continue;
-            const MEvent *event = entry.event;
-            update.bindValue(0, notNull(event->eventType().data().toString()));
-            update.bindValue(1, notNull(event->date().toString(Qt::ISODate)));
-            update.bindValue(2, event->startTime());
-            update.bindValue(3, event->endTime());
-            update.bindValue(4, notNull(event->eventLocation()));
-            update.bindValue(5, entry.id);
-            if (!update.exec()) {
-                fail(update.lastError());
-                return false;
-            }
-        }
     }
-    if (!database.commit()) {
-        fail(database.lastError());
+    if (changedPlaces.isEmpty())
+        return true;
+    QSqlQuery update(aDatabase);
+    if (!update.prepare(QStringLiteral("UPDATE event SET type = ?, day = ?, start_hour = ?, end_hour = ?, "
+                                       "location = ? WHERE id = ?"))) {
+        fail(update.lastError());
         return false;
     }
-    removedIds.clear();
-    changedIds.clear();
+    for (const qsizetype place : std::as_const(changedPlaces)) {
+        const Entry &entry = entries.at(place);
+        const MEvent *event = entry.event;
+        update.bindValue(0, notNull(event->eventType().data().toString()));
+        update.bindValue(1, notNull(event->date().toString(Qt::ISODate)));
+        update.bindValue(2, event->startTime());
+        update.bindValue(3, event->endTime());
+        update.bindValue(4, notNull(event->eventLocation()));
+        update.bindValue(5, entry.id);
+        if (!update.exec()) {
+            fail(update.lastError());
+            return false;
+        }
+    }
     return true;
 }
 
-int ScheduleFile::entryOf(const MEvent *aEvent) const
+void ScheduleFile::addEntry(const MEvent *aEvent, const QString &aId)
 {
-    for (int i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).event == aEvent)
-            return i;
-    }
-    return -1;
+    places.insert(aEvent, entries.size());
+    entries.append({aEvent, aId});
+}
+
+void ScheduleFile::clearEntries()
+{
+    entries.clear();
+    places.clear();
 }
 
 bool ScheduleFile::stillOurs() const

@@ -1,6 +1,7 @@
 #ifndef SCHEDULEFILE_H
 #define SCHEDULEFILE_H
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -8,6 +9,7 @@
 
 class MEvent;
 class QAbstractItemModel;
+class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
 
@@ -52,12 +54,17 @@ public:
     bool change(const MEvent *aEvent);
     // What the person is to be told when keep(), remove() or change() failed.
     QString failure() const;
+    // How many accepted events, changes and removals of the run the file does
+    // not hold yet: those would be lost if the program ended now.
+    int unwritten() const;
 
 private:
     enum class Reading { Read, InUse, Unusable, NotOurs, Failed };
     enum class Check { Quick, Full };
     struct Entry
     {
+        // Null once the event is removed, so that the others keep their
+        // places.
         const MEvent *event;
         // As the file holds it: read and written as text.
         QString id;
@@ -74,9 +81,10 @@ private:
     bool attach();
     void detach();
     bool writeWaiting();
-    bool insertWaiting();
-    bool writeEdits();
-    int entryOf(const MEvent *aEvent) const;
+    bool insertWaiting(const QSqlDatabase &aDatabase);
+    bool writeEdits(const QSqlDatabase &aDatabase);
+    void addEntry(const MEvent *aEvent, const QString &aId);
+    void clearEntries();
     bool stillOurs() const;
     QString moveAside() const;
     void fail(const QSqlError &aError);
@@ -96,11 +104,15 @@ private:
     // Every event of the run, in order; those from keptCount on are not in
     // the file yet.
     QList<Entry> entries;
-    int keptCount = 0;
-    // Rows of the file that are to go, and rows whose event has changed since
-    // they were written: both wait, as events do, for a write that succeeds.
+    qsizetype keptCount = 0;
+    // Each event's place in entries, so that an edit finds its row's id at
+    // once, however many events the run holds.
+    QHash<const MEvent *, qsizetype> places;
+    // Rows of the file that are to go, and the places of events that have
+    // changed since they were written: both wait, as events do, for a write
+    // that succeeds.
     QList<QString> removedIds;
-    QList<QString> changedIds;
+    QList<qsizetype> changedPlaces;
     // The file that is open, to tell when it has been removed or replaced.
     dev_t device = 0;
     ino_t inode = 0;
