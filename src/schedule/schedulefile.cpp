@@ -17,6 +17,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,9 @@ const int SqliteNotADatabase = 26;
 // Less room than this, 64 kB, is a full disk: SQLite's log grows by
 // pages of 4 kB, and a file system keeps some for itself.
 const quint64 LeastFree = 65536;
+
+// A file longer than this, 64 kB (a few hundred events), is read mapped.
+const qint64 MappedFrom = 65536;
 
 // The one table of the file, as SQLite keeps its text; the file is made with
 // it and read only when its layout is this, the two that SQLite keeps for
@@ -259,16 +263,11 @@ QString ScheduleFile::failure() const
 // A change of an event that waits is written with it, and counts once.
 int ScheduleFile::unwritten() const
 {
-    qsizetype count = removedIds.size();
-    for (qsizetype i = keptCount; i < entries.size(); ++i) {
-        if (entries.at(i).event)
-            ++count;
-    }
-    for (const qsizetype place : changedPlaces) {
-        if (place < keptCount)
-            ++count;
-    }
-    return static_cast<int>(count);
+    const auto waiting = std::count_if(entries.cbegin() + keptCount, entries.cend(),
+                                       [](const Entry &aEntry) { return aEntry.event != nullptr; });
+    const auto changed = std::count_if(changedPlaces.cbegin(), changedPlaces.cend(),
+                                       [this](qsizetype aPlace) { return aPlace < keptCount; });
+    return static_cast<int>(removedIds.size() + waiting + changed);
 }
 
 // A file that was closed cleanly is all in the file itself: it is read as
@@ -327,8 +326,9 @@ ScheduleFile::Reading ScheduleFile::readWith(const QString &aName, const QString
         return judge(query.lastError(), aWhy);
     // Mapped, the file's pages are read where the system keeps them rather
     // than copied a page at a time: the reading and the check read each
-    // page of a long schedule.
-    if (!query.exec(QStringLiteral("PRAGMA mmap_size=268435456")))
+    // page of a long schedule. A short one gains less than the statement
+    // costs.
+    if (QFileInfo(path).size() > MappedFrom && !query.exec(QStringLiteral("PRAGMA mmap_size=268435456")))
         return judge(query.lastError(), aWhy);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return judge(query.lastError(), aWhy);
@@ -419,15 +419,16 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
         return Reading::Unusable;
     if (aCheck == Check::Quick) {
         // The numbers of the rows, which the index holds beside each id, are
-        // matched in one sum.
-        if (!query.exec(QStringLiteral("SELECT (SELECT total(seq) FROM event NOT INDEXED) = total(seq) "
-                                       "FROM event INDEXED BY sqlite_autoindex_event_1"))
+        // matched in one sum, in the first row; the index's ids follow. One
+        // statement, since each one prepared is a good part of the price of
+        // opening a short schedule.
+        if (!query.exec(QStringLiteral("SELECT (SELECT total(seq) FROM event NOT INDEXED) = "
+                                       "(SELECT total(seq) FROM event INDEXED BY sqlite_autoindex_event_1) "
+                                       "UNION ALL SELECT id FROM event INDEXED BY sqlite_autoindex_event_1"))
             || !query.next())
             return judge(query.lastError(), aWhy);
         if (!query.value(0).toBool())
             return Reading::Unusable;
-        if (!query.exec(QStringLiteral("SELECT id FROM event INDEXED BY sqlite_autoindex_event_1")))
-            return judge(query.lastError(), aWhy);
         size_t indexSum = 0;
         qsizetype indexCount = 0;
         while (query.next()) {
