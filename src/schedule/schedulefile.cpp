@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -105,6 +107,51 @@ QDate isoDay(const QString &aText)
     return QDate(parts[0], parts[1], parts[2]);
 }
 
+// The user the program runs as, whose rights the file's are checked
+// against: by name, or by number when it has none.
+QString userName()
+{
+    const uid_t user = ::geteuid();
+    passwd entry = {};
+    passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(user);
+}
+
+// The process that holds SQLite's lock on the file, 0 when none is seen or
+// it is this one. SQLite's locks are POSIX advisory locks, which the
+// kernel lists in /proc/locks with their process. Not asked with
+// fcntl(F_GETLK): that needs a descriptor of the file, and closing it would
+// drop every lock that this process holds on the file, SQLite's too.
+qint64 lockHolder(const QString &aPath)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(aPath).constData(), &status) != 0)
+        return 0;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    // A line is "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the
+    // device's numbers in hexadecimal; a lock waited for has "->" after its
+    // number, and is passed over.
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "POSIX")
+            continue;
+        const QList<QByteArray> file = fields.at(5).split(':');
+        if (file.size() != 3 || file.at(0).toUInt(nullptr, 16) != major(status.st_dev)
+            || file.at(1).toUInt(nullptr, 16) != minor(status.st_dev) || file.at(2).toULongLong() != status.st_ino)
+            continue;
+        const qint64 holder = fields.at(4).toLongLong();
+        if (holder > 0 && holder != ::getpid())
+            return holder;
+    }
+    return 0;
+}
+
 // Debian builds SQLite's library with its symbols bound at load, and nearly
 // all of the 1,400 it binds are its own functions, each otherwise looked up
 // through every library of the process first: that search was most of the
@@ -138,7 +185,8 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
 {
     const SchedulePath place(path);
     if (!place.refusal().isEmpty() || place.unreadable()) {
-        openingNotice = place.unreadable() ? ScheduleText::notRead(path, ScheduleText::unreadable()) : place.refusal();
+        openingNotice
+            = place.unreadable() ? ScheduleText::notRead(path, ScheduleText::unreadable(userName())) : place.refusal();
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
         return {};
     }
@@ -185,7 +233,7 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
         keeping = false;
     }
     if (reading == Reading::InUse) {
-        openingNotice = ScheduleText::inUse(path);
+        openingNotice = ScheduleText::inUse(path, lockHolder(path));
     } else if (reading == Reading::NotOurs) {
         openingNotice = ScheduleText::notOurs(path);
     } else if (reading == Reading::Failed) {
@@ -465,7 +513,7 @@ ScheduleFile::Reading ScheduleFile::judge(const QSqlError &aError, QString *aWhy
 QString ScheduleFile::cause(int aCode) const
 {
     if (aCode == SqliteBusy || aCode == SqliteLocked)
-        return ScheduleText::heldElsewhere();
+        return ScheduleText::heldElsewhere(lockHolder(path));
     const QFileInfo file(path);
     const QByteArray folder = QFile::encodeName(file.absolutePath());
     struct statvfs disk = {};
@@ -478,7 +526,7 @@ QString ScheduleFile::cause(int aCode) const
     // Asked with the rights the program runs with, as the writing was.
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0
         || (file.exists() && ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) != 0))
-        return ScheduleText::permissionDenied();
+        return ScheduleText::permissionDenied(userName());
     return ScheduleText::writeFailed(aCode);
 }
 
@@ -505,7 +553,7 @@ bool ScheduleFile::make()
     } else if (error == EROFS) {
         lastCause = ScheduleText::readOnlyDisk();
     } else if (error == EACCES || error == EPERM) {
-        lastCause = ScheduleText::permissionDenied();
+        lastCause = ScheduleText::permissionDenied(userName());
     } else if (error == ENOENT) {
         lastCause = ScheduleText::noFolder(QFileInfo(path).absolutePath());
     } else {
