@@ -308,14 +308,19 @@ QString ScheduleFile::failure() const
     return lastFailure;
 }
 
-// A change of an event that waits is written with it, and counts once.
-int ScheduleFile::unwritten() const
+int ScheduleFile::waitingEvents() const
 {
-    const auto waiting = std::count_if(entries.cbegin() + keptCount, entries.cend(),
-                                       [](const Entry &aEntry) { return aEntry.event != nullptr; });
+    return static_cast<int>(std::count_if(entries.cbegin() + keptCount, entries.cend(),
+                                          [](const Entry &aEntry) { return aEntry.event != nullptr; }));
+}
+
+// A change of an event that waits is written with it, and counts as the
+// event.
+int ScheduleFile::waitingEdits() const
+{
     const auto changed = std::count_if(changedPlaces.cbegin(), changedPlaces.cend(),
                                        [this](qsizetype aPlace) { return aPlace < keptCount; });
-    return static_cast<int>(removedIds.size() + waiting + changed);
+    return static_cast<int>(removedIds.size() + changed);
 }
 
 // A file that was closed cleanly is all in the file itself: it is read as

@@ -54,9 +54,11 @@ public:
     bool change(const MEvent *aEvent);
     // What the person is to be told when keep(), remove() or change() failed.
     QString failure() const;
-    // How many accepted events, changes and removals of the run the file does
-    // not hold yet: those would be lost if the program ended now.
-    int unwritten() const;
+    // How many accepted events of the run, and how many changes and
+    // removals, the file does not hold yet: those would be lost if the
+    // program ended now.
+    int waitingEvents() const;
+    int waitingEdits() const;
 
 private:
     enum class Reading { Read, InUse, Unusable, NotOurs, Failed };
