@@ -152,6 +152,16 @@ qint64 lockHolder(const QString &aPath)
     return 0;
 }
 
+// An event read from the file, which carries its place among the run's
+// events: those of a long schedule are found without a table beside them,
+// which would cost a good part of reading each one.
+class ReadEvent : public Event
+{
+public:
+    explicit ReadEvent(qsizetype aPlace) : place(aPlace) {}
+    const qsizetype place;
+};
+
 // Debian builds SQLite's library with its symbols bound at load, and nearly
 // all of the 1,400 it binds are its own functions, each otherwise looked up
 // through every library of the process first: that search was most of the
@@ -281,11 +291,10 @@ bool ScheduleFile::keep(const MEvent *aEvent)
 // to go and to change are written by their ids, after the waiting events.
 bool ScheduleFile::remove(const MEvent *aEvent)
 {
-    const auto place = places.constFind(aEvent);
-    if (place == places.cend())
+    const qsizetype i = placeOf(aEvent);
+    if (i < 0)
         return true;
-    const qsizetype i = *place;
-    places.erase(place);
+    places.remove(aEvent);
     Entry &entry = entries[i];
     entry.event = nullptr;
     changedPlaces.removeOne(i);
@@ -295,7 +304,7 @@ bool ScheduleFile::remove(const MEvent *aEvent)
 
 bool ScheduleFile::change(const MEvent *aEvent)
 {
-    const qsizetype i = places.value(aEvent, -1);
+    const qsizetype i = placeOf(aEvent);
     if (i < 0)
         return true;
     if (!changedPlaces.contains(i))
@@ -448,7 +457,7 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
             ++leftOut;
             continue;
         }
-        auto *event = new Event;
+        auto *event = new ReadEvent(entries.size());
         if (packed >= 1024)
             event->setEventType(aTypes->index(packed / 1024 - 1, 0));
         event->setDate(day);
@@ -456,7 +465,7 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
         event->setEndTime(packed % 32);
         event->setEventLocation(query.value(3).toString());
         aEvents->append(event);
-        addEntry(event, id);
+        entries.append({event, id});
     }
     if (query.lastError().isValid())
         return judge(query.lastError(), aWhy);
@@ -747,6 +756,15 @@ void ScheduleFile::addEntry(const MEvent *aEvent, const QString &aId)
 {
     places.insert(aEvent, entries.size());
     entries.append({aEvent, aId});
+}
+
+// -1 for an event that is not the run's, or no longer: a place is taken as
+// the event's only while the event is still there.
+qsizetype ScheduleFile::placeOf(const MEvent *aEvent) const
+{
+    const auto *fromFile = dynamic_cast<const ReadEvent *>(aEvent);
+    const qsizetype place = fromFile ? fromFile->place : places.value(aEvent, -1);
+    return place >= 0 && place < entries.size() && entries.at(place).event == aEvent ? place : -1;
 }
 
 void ScheduleFile::clearEntries()

@@ -86,6 +86,7 @@ private:
     bool insertWaiting(const QSqlDatabase &aDatabase);
     bool writeEdits(const QSqlDatabase &aDatabase);
     void addEntry(const MEvent *aEvent, const QString &aId);
+    qsizetype placeOf(const MEvent *aEvent) const;
     void clearEntries();
     bool stillOurs() const;
     QString moveAside() const;
@@ -107,8 +108,9 @@ private:
     // the file yet.
     QList<Entry> entries;
     qsizetype keptCount = 0;
-    // Each event's place in entries, so that an edit finds its row's id at
-    // once, however many events the run holds.
+    // The places in entries of the events accepted in the run, so that an
+    // edit finds its row's id at once, however many events the run holds;
+    // those read from the file carry their own.
     QHash<const MEvent *, qsizetype> places;
     // Rows of the file that are to go, and the places of events that have
     // changed since they were written: both wait, as events do, for a write
