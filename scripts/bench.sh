@@ -49,6 +49,9 @@ QT_QPA_PLATFORM=offscreen ./bench_growth >>"$lines"
 QT_QPA_PLATFORM=offscreen ./bench_schedule ./startup_schedule . "$runs" >>"$lines"
 # Reading the kept schedule against plain Qt SQL.
 QT_QPA_PLATFORM=offscreen ./bench_reading ./startup_schedule ./startup_plainschedule . 41 >>"$lines"
+# A change and a removal in the schedule file against a keep, on the disk
+# of the build folder, since each is synced.
+QT_QPA_PLATFORM=offscreen ./bench_editing . >>"$lines"
 # The day's events under "Today" as they grow: start-up with 1,000 to
 # 100,000 of them kept, and one Accept beside 0 to 274 rows. Their schedules
 # are made in memory, since one made on the disk syncs at every event.

@@ -110,12 +110,10 @@ void MainWindow::addButtonClicked()
         // On the disk before the screen shows it.
         const bool kept = !schedule || schedule->keep(accepted);
         // A keep that succeeds writes every event that waited before it.
-        if (schedule && kept) {
-            notKept = 0;
+        if (schedule && kept)
             form->notKeepingLabel->hide();
-        } else if (keepingAsked) {
+        else if (!schedule && keepingAsked)
             ++notKept;
-        }
         updateTodayPanel();
         rowToShow = nullptr;
         if (!kept) {
@@ -157,11 +155,16 @@ void MainWindow::openEvent(int aRow)
 // and Quit asks nothing unless asked to.
 void MainWindow::exitButtonClicked()
 {
-    if (notKept == 0 && !leavingAsks) {
+    // A file that keeps events counts those it does not hold yet, and the
+    // changes and removals not written to it.
+    const int lostEvents = schedule ? schedule->waitingEvents() : notKept;
+    const int lostEdits = schedule ? schedule->waitingEdits() : 0;
+    if (lostEvents == 0 && lostEdits == 0 && !leavingAsks) {
         close();
         return;
     }
-    auto *asking = new LeaveDialog(notKept > 0 ? LeavingText::lost(notKept) : LeavingText::kiosk(), this);
+    auto *asking = new LeaveDialog(
+        lostEvents + lostEdits > 0 ? LeavingText::lost(lostEvents, lostEdits) : LeavingText::kiosk(), this);
     const bool leave = asking->exec() == QDialog::Accepted;
     asking->deleteLater();
     if (leave)

@@ -71,8 +71,8 @@ private:
     ScheduleFile *schedule = nullptr;
     // Changes and removes events; none unless they are kept.
     EventEditor *editor = nullptr;
-    // Whether the program was asked to keep events, and how many of the
-    // run's are not kept for now: those would be lost at Quit.
+    // Whether the program was asked to keep events, and, when no file keeps
+    // them, how many of the run's would be lost at Quit.
     bool keepingAsked = false;
     int notKept = 0;
     bool leavingAsks = false;

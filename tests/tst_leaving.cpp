@@ -3,12 +3,15 @@
 #include "schedule/schedulefile.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +55,8 @@ private slots:
     void notKeptLineStaysUntilEventsAreKept_data();
     void notKeptLineStaysUntilEventsAreKept();
     void secondProgramOnTheFileSaysSo();
+    void quitCountsEditsNotWritten_data();
+    void quitCountsEditsNotWritten();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -227,6 +232,99 @@ void TestLeaving::secondProgramOnTheFileSaysSo()
     VERIFY_SCRIPT(asking);
     QVERIFY2(question.contains("2 events"), qPrintable(question));
     QVERIFY(window.isVisible());
+}
+
+void TestLeaving::quitCountsEditsNotWritten_data()
+{
+    QTest::addColumn<bool>("removing");
+    QTest::addColumn<bool>("eventNotKept");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("a removal") << true << false << "One change or removal";
+    QTest::newRow("a change") << false << false << "One change or removal";
+    QTest::newRow("a removal and an event not kept")
+        << true << true << "Events made here (1) and changes or removals of events (1)";
+}
+
+// A change or a removal of a kept event that cannot be written waits, as an
+// event that cannot be kept does, and Quit counts it among what would be
+// lost. Once the file can be written again, the next Accept writes it, and
+// Quit asks nothing.
+void TestLeaving::quitCountsEditsNotWritten()
+{
+    QFETCH(bool, removing);
+    QFETCH(bool, eventNotKept);
+    QFETCH(QString, asked);
+    // The schedule's folder goes once an event is kept in it.
+    const QString gone = folder->filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(gone));
+    ScheduleFile schedule(gone + QStringLiteral("/schedule.db"));
+    MainWindow window;
+    window.keepIn(&schedule);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(GuiTest::add(window, {0, Today, 11, 12}));
+    QVERIFY(QDir(gone).removeRecursively());
+    if (eventNotKept) {
+        QVERIFY(GuiTest::add(window, {1, Today.addDays(1), 13, 14}));
+        QVERIFY2(dismissBox(), "the failed keep told nothing");
+    }
+
+    QString told;
+    const auto back = [](QWidget *aScreen) { GuiTest::clickButton(aScreen, "backButton"); };
+    const auto tellOk = [&told](QWidget *aBox) {
+        auto *box = qobject_cast<QMessageBox *>(aBox);
+        told = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    ModalScript editing;
+    editing.when("ViewDialog", [](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), Today); })
+        .when("ShowInfoDialog",
+              [](QWidget *day) { QTest::mouseClick(GuiTest::eventTargets(day).value(0), Qt::LeftButton); })
+        .when("EventDialog", [removing](QWidget *screen) {
+            GuiTest::clickButton(screen, removing ? "removeButton" : "changeButton");
+        });
+    if (removing) {
+        editing.when("RemoveDialog", [](QWidget *question) { GuiTest::clickButton(question, "removeButton"); })
+            .when("QMessageBox", tellOk);
+    } else {
+        editing
+            .when("AddDialog",
+                  [](QWidget *picker) { GuiTest::doubleClickItem(child<QListView>(picker, "listView"), 1); })
+            .when("ChooseDatesDialog", [](QWidget *dates) { GuiTest::clickDay(GuiTest::calendarOf(dates), Today); })
+            .when("CreateEventDialog",
+                  [](QWidget *hours) {
+                      GuiTest::setSlider(child<QSlider>(hours, "startTimeSlider"), 15);
+                      GuiTest::setSlider(child<QSlider>(hours, "endTimeSlider"), 16);
+                      GuiTest::clickButton(hours, "acceptButton");
+                  })
+            .when("QMessageBox", tellOk)
+            .when("ShowInfoDialog", back);
+    }
+    editing.when("ViewDialog", back);
+    editing.start();
+    GuiTest::clickButton(&window, "viewButton");
+    QTRY_VERIFY(editing.over());
+    VERIFY_SCRIPT(editing);
+    QVERIFY2(told.contains(gone), qPrintable(told));
+
+    QString question;
+    ModalScript asking;
+    asking.when("LeaveDialog", [&](QWidget *leave) {
+        question = child<QLabel>(leave, "questionLabel")->text();
+        GuiTest::clickButton(leave, "backButton");
+    });
+    asking.start();
+    GuiTest::clickButton(&window, "exitButton");
+    QTRY_VERIFY(asking.over());
+    VERIFY_SCRIPT(asking);
+    QVERIFY2(question.contains(asked), qPrintable(question));
+    QVERIFY(window.isVisible());
+
+    QVERIFY(QDir().mkpath(gone));
+    QVERIFY(GuiTest::add(window, {0, Today, 17, 18}));
+    GuiTest::clickButton(&window, "exitButton");
+    QVERIFY2(!QApplication::activeModalWidget(), "Quit asked with every edit written");
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(TestLeaving)

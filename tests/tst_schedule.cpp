@@ -37,6 +37,7 @@
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
+#include <pwd.h>
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -552,6 +553,35 @@ std::condition_variable openedChanged;
 bool opened = false;
 const char openedLine[] = "opened\n";
 
+// The words that name the user the tests run as, in what a person is told
+// about a file that user may not use.
+QString deniedToThisUser()
+{
+    const passwd *user = getpwuid(geteuid());
+    return "permission denied for user " + (user ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid()));
+}
+
+// Another program that holds the schedule: it opens it, keeps one event, and
+// says so by making a file beside it; then it waits to be killed.
+int holdUntilKilled(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    Types types;
+    const QString path = qEnvironmentVariable("SCHEDULE_HOLD_CHILD");
+    ScheduleFile file(path);
+    qDeleteAll(file.open(types.catalogue.model()));
+    Event event;
+    fillNth(&event, types.catalogue.model(), 0);
+    if (!file.isKeeping() || !file.keep(&event))
+        return 3;
+    QFile held(path + ".held");
+    if (!held.open(QIODevice::WriteOnly))
+        return 4;
+    held.close();
+    for (;;)
+        ::pause();
+}
+
 // The kill test's program: it opens the schedule, then makes events through
 // the real storage and file, and reports each returned Accept on its output
 // before it makes the next. It is sent SIGKILL the given number of
@@ -648,6 +678,7 @@ private slots:
     void eventsOutOfRangeAreLeftOut();
     void interruptedTransactionIsUndone();
     void secondProgramKeepsNothing();
+    void holderIsNamed();
     void failedWriteIsTriedAgain_data();
     void failedWriteIsTriedAgain();
     void removedFileIsMadeAgain();
@@ -960,7 +991,10 @@ void TestSchedule::unusableFileIsMovedAside()
     QVERIFY(QTest::qWaitForWindowExposed(&program->window));
     const QString notice = takeNotice();
     QVERIFY2(notice.contains(said), qPrintable(notice));
-    QVERIFY2(notice.contains(aside), qPrintable(notice));
+    QVERIFY2(notice.contains("set aside, unchanged, as " + aside), qPrintable(notice));
+    // What became of the old file's events, and how to have them again.
+    QVERIFY2(notice.contains("Its events are not in the new schedule"), qPrintable(notice));
+    QVERIFY2(notice.contains("start it with --schedule " + aside), qPrintable(notice));
     QVERIFY(panel(program->window).isEmpty());
 
     // The new, empty schedule keeps what is made now.
@@ -1105,8 +1139,7 @@ void TestSchedule::fileIsLeftAsItIs_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("another program's database") << "foreign"
                                                 << "database of another program";
-    QTest::newRow("no permission to read") << "unreadable"
-                                           << "permission denied";
+    QTest::newRow("no permission to read") << "unreadable" << deniedToThisUser() + ", whom the program runs as";
 }
 
 // A file that is not a schedule of ours, or that may not be read, is left
@@ -1409,16 +1442,31 @@ void TestSchedule::secondProgramKeepsNothing()
     QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"schedule.db"});
 }
 
+// A file that another process holds is named with that process, so that
+// the person can tell which program to end.
+void TestSchedule::holderIsNamed()
+{
+    writeSchedule(path, 2);
+    Child holder(QCoreApplication::applicationFilePath(), {}, {"SCHEDULE_HOLD_CHILD=" + QFile::encodeName(path)});
+    QVERIFY2(holder.pid > 0, holder.failure().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + ".held"), 20000);
+
+    auto program = std::make_unique<Program>(path);
+    QVERIFY(QTest::qWaitForWindowExposed(&program->window));
+    const QString notice = takeNotice();
+    QVERIFY2(notice.contains(QStringLiteral("in use: another program (process %1) holds it").arg(holder.pid)),
+             qPrintable(notice));
+    QVERIFY(panel(program->window).isEmpty());
+}
+
 void TestSchedule::failedWriteIsTriedAgain_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
     QTest::newRow("disk full") << "full"
                                << "not kept";
-    QTest::newRow("read-only file") << "read-only file"
-                                    << "permission denied";
-    QTest::newRow("read-only folder, file removed") << "read-only"
-                                                    << "permission denied";
+    QTest::newRow("read-only file") << "read-only file" << deniedToThisUser();
+    QTest::newRow("read-only folder, file removed") << "read-only" << deniedToThisUser();
 }
 
 // The event that could not be kept stays for the run, and the next Accept,
@@ -2003,6 +2051,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("SCHEDULE_KILL_CHILD"))
         return keepUntilKilled(argc, argv);
+    if (qEnvironmentVariableIsSet("SCHEDULE_HOLD_CHILD"))
+        return holdUntilKilled(argc, argv);
     QApplication application(argc, argv);
     // The platform is loaded by now; no other plug-in is found from here on.
     if (qEnvironmentVariableIsSet("SCHEDULE_WITHOUT_DRIVER"))

@@ -181,7 +181,10 @@ void TestTapGuard::quickSecondTapLeavesTheNewScreenAsItOpened_data()
 // second lands on the new screen, and must change nothing there. A day is
 // picked whose cell lies over one of the time editor's sliders, where the
 // second tap of a double tap on the day would set an hour: in the kiosk,
-// where every screen fills the display, such days are found.
+// where every screen fills the display, such days are found. A type is
+// picked whose row lies over a day of the date picker, where a tap right
+// after the double tap that picked the type would select that day: on the
+// desktop, where the date picker's weeks begin at the height of the types.
 void TestTapGuard::quickSecondTapLeavesTheNewScreenAsItOpened()
 {
     QFETCH(bool, byFinger);
@@ -198,6 +201,9 @@ void TestTapGuard::quickSecondTapLeavesTheNewScreenAsItOpened()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QList<QRect> sliders;
+    // The type picker's rows as they lie on the screen, and the one picked.
+    QList<QRect> typeRows;
+    int pickedType = -1;
     QPoint spot;
     // The time editor as it opened, and as it was after the second tap.
     QList<int> opened;
@@ -269,7 +275,53 @@ void TestTapGuard::quickSecondTapLeavesTheNewScreenAsItOpened()
             .when("AddDialog",
                   [&](QWidget *picker) {
                       auto *types = child<QListView>(picker, "listView");
-                      spot = types->viewport()->mapToGlobal(GuiTest::itemCentre(types, 0));
+                      QWidget *rows = types->viewport();
+                      for (int row = 0; row < types->model()->rowCount(); ++row) {
+                          const QRect item = types->visualRect(types->model()->index(row, 0)) & rows->rect();
+                          typeRows << QRect(rows->mapToGlobal(item.topLeft()), item.size());
+                      }
+                      GuiTest::doubleClickItem(types, 0);
+                  })
+            .when("ChooseDatesDialog",
+                  [&](QWidget *datePicker) {
+                      QVERIFY(QTest::qWaitForWindowExposed(datePicker));
+                      QCalendarWidget *calendar = GuiTest::calendarOf(datePicker);
+                      QTableView *grid = GuiTest::calendarView(calendar);
+                      // Every cell of the six weeks shown takes a tap, those
+                      // of the months beside too, and selects its day: all
+                      // but the cell of the day selected already. The first
+                      // row and column may be the names of the days and the
+                      // weeks' numbers.
+                      const int firstRow
+                          = calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+                      const int firstColumn
+                          = calendar->verticalHeaderFormat() == QCalendarWidget::ISOWeekNumbers ? 1 : 0;
+                      const QRect selected = GuiTest::dayCell(calendar, calendar->selectedDate());
+                      for (int row = firstRow; pickedType < 0 && row < firstRow + 6; ++row) {
+                          for (int column = firstColumn; pickedType < 0 && column < firstColumn + 7; ++column) {
+                              const QRect cell = grid->visualRect(grid->model()->index(row, column));
+                              if (cell == selected)
+                                  continue;
+                              const QRect onScreen(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+                              // Room for the three taps, each a slip beside the
+                              // one before.
+                              for (int type = 0; pickedType < 0 && type < typeRows.size(); ++type) {
+                                  const QRect both = onScreen.intersected(typeRows.at(type));
+                                  if (both.width() > 4 * Slip.x() && both.height() > 4 * Slip.y()) {
+                                      pickedType = type;
+                                      spot = both.center();
+                                  }
+                              }
+                          }
+                      }
+                      QVERIFY2(pickedType >= 0, "no type's row lies over a day of the date picker");
+                      GuiTest::clickButton(datePicker, "backButton");
+                  })
+            .when("AddDialog",
+                  [&](QWidget *) {
+                      // The double tap on the type is one of its own,
+                      // whatever the toolkit remembers of the taps before it.
+                      QTest::lastMouseTimestamp += 60001;
                       press(spot);
                       press(spot + Slip);
                   })

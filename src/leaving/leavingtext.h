@@ -8,8 +8,9 @@ namespace LeavingText {
 
 // On a board, where the program is all that the screen offers.
 QString kiosk();
-// aCount events of the run are not kept and go with the program.
-QString lost(int aCount);
+// aEvents events of the run are not kept, and aEdits changes and removals
+// not written: they go with the program.
+QString lost(int aEvents, int aEdits);
 
 }
 

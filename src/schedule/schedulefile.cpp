@@ -17,13 +17,17 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,6 +45,9 @@ const int SqliteNotADatabase = 26;
 // Less room than this, 64 kB, is a full disk: SQLite's log grows by
 // pages of 4 kB, and a file system keeps some for itself.
 const quint64 LeastFree = 65536;
+
+// A file longer than this, 64 kB (a few hundred events), is read mapped.
+const qint64 MappedFrom = 65536;
 
 // The one table of the file, as SQLite keeps its text; the file is made with
 // it and read only when its layout is this, the two that SQLite keeps for
@@ -100,6 +107,61 @@ QDate isoDay(const QString &aText)
     return QDate(parts[0], parts[1], parts[2]);
 }
 
+// The user the program runs as, whose rights the file's are checked
+// against: by name, or by number when it has none.
+QString userName()
+{
+    const uid_t user = ::geteuid();
+    passwd entry = {};
+    passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(user);
+}
+
+// The process that holds SQLite's lock on the file, 0 when none is seen or
+// it is this one. SQLite's locks are POSIX advisory locks, which the
+// kernel lists in /proc/locks with their process. Not asked with
+// fcntl(F_GETLK): that needs a descriptor of the file, and closing it would
+// drop every lock that this process holds on the file, SQLite's too.
+qint64 lockHolder(const QString &aPath)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(aPath).constData(), &status) != 0)
+        return 0;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    // A line is "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the
+    // device's numbers in hexadecimal; a lock waited for has "->" after its
+    // number, and is passed over.
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "POSIX")
+            continue;
+        const QList<QByteArray> file = fields.at(5).split(':');
+        if (file.size() != 3 || file.at(0).toUInt(nullptr, 16) != major(status.st_dev)
+            || file.at(1).toUInt(nullptr, 16) != minor(status.st_dev) || file.at(2).toULongLong() != status.st_ino)
+            continue;
+        const qint64 holder = fields.at(4).toLongLong();
+        if (holder > 0 && holder != ::getpid())
+            return holder;
+    }
+    return 0;
+}
+
+// An event read from the file, which carries its place among the run's
+// events: those of a long schedule are found without a table beside them,
+// which would cost a good part of reading each one.
+class ReadEvent : public Event
+{
+public:
+    explicit ReadEvent(qsizetype aPlace) : place(aPlace) {}
+    const qsizetype place;
+};
+
 // Debian builds SQLite's library with its symbols bound at load, and nearly
 // all of the 1,400 it binds are its own functions, each otherwise looked up
 // through every library of the process first: that search was most of the
@@ -133,7 +195,8 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
 {
     const SchedulePath place(path);
     if (!place.refusal().isEmpty() || place.unreadable()) {
-        openingNotice = place.unreadable() ? ScheduleText::notRead(path, ScheduleText::unreadable()) : place.refusal();
+        openingNotice
+            = place.unreadable() ? ScheduleText::notRead(path, ScheduleText::unreadable(userName())) : place.refusal();
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
         return {};
     }
@@ -175,12 +238,12 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     if (reading != Reading::Read) {
         qDeleteAll(events);
         events.clear();
-        entries.clear();
+        clearEntries();
         leftOut = 0;
         keeping = false;
     }
     if (reading == Reading::InUse) {
-        openingNotice = ScheduleText::inUse(path);
+        openingNotice = ScheduleText::inUse(path, lockHolder(path));
     } else if (reading == Reading::NotOurs) {
         openingNotice = ScheduleText::notOurs(path);
     } else if (reading == Reading::Failed) {
@@ -199,7 +262,7 @@ QList<MEvent *> ScheduleFile::open(const QAbstractItemModel *aTypes)
     if (leftOut > 0)
         openingNotice = ScheduleText::leftOut(path, leftOut)
             + (openingNotice.isEmpty() ? QString() : QStringLiteral("\n\n") + openingNotice);
-    keptCount = static_cast<int>(entries.size());
+    keptCount = entries.size();
     if (!openingNotice.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(openingNotice));
     return events;
@@ -217,7 +280,7 @@ QString ScheduleFile::notice() const
 
 bool ScheduleFile::keep(const MEvent *aEvent)
 {
-    entries.append({aEvent, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    addEntry(aEvent, QUuid::createUuid().toString(QUuid::WithoutBraces));
     return writeWaiting();
 }
 
@@ -228,31 +291,45 @@ bool ScheduleFile::keep(const MEvent *aEvent)
 // to go and to change are written by their ids, after the waiting events.
 bool ScheduleFile::remove(const MEvent *aEvent)
 {
-    const int i = entryOf(aEvent);
+    const qsizetype i = placeOf(aEvent);
     if (i < 0)
         return true;
-    const QString id = entries.at(i).id;
-    entries.removeAt(i);
-    if (i < keptCount)
-        --keptCount;
-    changedIds.removeAll(id);
-    removedIds.append(id);
+    places.remove(aEvent);
+    Entry &entry = entries[i];
+    entry.event = nullptr;
+    changedPlaces.removeOne(i);
+    removedIds.append(std::exchange(entry.id, QString()));
     return writeWaiting();
 }
 
 bool ScheduleFile::change(const MEvent *aEvent)
 {
-    const int i = entryOf(aEvent);
+    const qsizetype i = placeOf(aEvent);
     if (i < 0)
         return true;
-    if (!changedIds.contains(entries.at(i).id))
-        changedIds.append(entries.at(i).id);
+    if (!changedPlaces.contains(i))
+        changedPlaces.append(i);
     return writeWaiting();
 }
 
 QString ScheduleFile::failure() const
 {
     return lastFailure;
+}
+
+int ScheduleFile::waitingEvents() const
+{
+    return static_cast<int>(std::count_if(entries.cbegin() + keptCount, entries.cend(),
+                                          [](const Entry &aEntry) { return aEntry.event != nullptr; }));
+}
+
+// A change of an event that waits is written with it, and counts as the
+// event.
+int ScheduleFile::waitingEdits() const
+{
+    const auto changed = std::count_if(changedPlaces.cbegin(), changedPlaces.cend(),
+                                       [this](qsizetype aPlace) { return aPlace < keptCount; });
+    return static_cast<int>(removedIds.size() + changed);
 }
 
 // A file that was closed cleanly is all in the file itself: it is read as
@@ -290,7 +367,7 @@ ScheduleFile::Reading ScheduleFile::read(const QAbstractItemModel *aTypes, QList
     detach();
     qDeleteAll(*aEvents);
     aEvents->clear();
-    entries.clear();
+    clearEntries();
     leftOut = 0;
     return readWith(path, waitNot, true, Check::Full, aTypes, aEvents, aWhy);
 }
@@ -311,8 +388,9 @@ ScheduleFile::Reading ScheduleFile::readWith(const QString &aName, const QString
         return judge(query.lastError(), aWhy);
     // Mapped, the file's pages are read where the system keeps them rather
     // than copied a page at a time: the reading and the check read each
-    // page of a long schedule.
-    if (!query.exec(QStringLiteral("PRAGMA mmap_size=268435456")))
+    // page of a long schedule. A short one gains less than the statement
+    // costs.
+    if (QFileInfo(path).size() > MappedFrom && !query.exec(QStringLiteral("PRAGMA mmap_size=268435456")))
         return judge(query.lastError(), aWhy);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return judge(query.lastError(), aWhy);
@@ -379,7 +457,7 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
             ++leftOut;
             continue;
         }
-        auto *event = new Event;
+        auto *event = new ReadEvent(entries.size());
         if (packed >= 1024)
             event->setEventType(aTypes->index(packed / 1024 - 1, 0));
         event->setDate(day);
@@ -403,15 +481,16 @@ ScheduleFile::Reading ScheduleFile::readRows(QSqlQuery *aQuery, Check aCheck, co
         return Reading::Unusable;
     if (aCheck == Check::Quick) {
         // The numbers of the rows, which the index holds beside each id, are
-        // matched in one sum.
-        if (!query.exec(QStringLiteral("SELECT (SELECT total(seq) FROM event NOT INDEXED) = total(seq) "
-                                       "FROM event INDEXED BY sqlite_autoindex_event_1"))
+        // matched in one sum, in the first row; the index's ids follow. One
+        // statement, since each one prepared is a good part of the price of
+        // opening a short schedule.
+        if (!query.exec(QStringLiteral("SELECT (SELECT total(seq) FROM event NOT INDEXED) = "
+                                       "(SELECT total(seq) FROM event INDEXED BY sqlite_autoindex_event_1) "
+                                       "UNION ALL SELECT id FROM event INDEXED BY sqlite_autoindex_event_1"))
             || !query.next())
             return judge(query.lastError(), aWhy);
         if (!query.value(0).toBool())
             return Reading::Unusable;
-        if (!query.exec(QStringLiteral("SELECT id FROM event INDEXED BY sqlite_autoindex_event_1")))
-            return judge(query.lastError(), aWhy);
         size_t indexSum = 0;
         qsizetype indexCount = 0;
         while (query.next()) {
@@ -448,7 +527,7 @@ ScheduleFile::Reading ScheduleFile::judge(const QSqlError &aError, QString *aWhy
 QString ScheduleFile::cause(int aCode) const
 {
     if (aCode == SqliteBusy || aCode == SqliteLocked)
-        return ScheduleText::heldElsewhere();
+        return ScheduleText::heldElsewhere(lockHolder(path));
     const QFileInfo file(path);
     const QByteArray folder = QFile::encodeName(file.absolutePath());
     struct statvfs disk = {};
@@ -461,7 +540,7 @@ QString ScheduleFile::cause(int aCode) const
     // Asked with the rights the program runs with, as the writing was.
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0
         || (file.exists() && ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) != 0))
-        return ScheduleText::permissionDenied();
+        return ScheduleText::permissionDenied(userName());
     return ScheduleText::writeFailed(aCode);
 }
 
@@ -488,7 +567,7 @@ bool ScheduleFile::make()
     } else if (error == EROFS) {
         lastCause = ScheduleText::readOnlyDisk();
     } else if (error == EACCES || error == EPERM) {
-        lastCause = ScheduleText::permissionDenied();
+        lastCause = ScheduleText::permissionDenied(userName());
     } else if (error == ENOENT) {
         lastCause = ScheduleText::noFolder(QFileInfo(path).absolutePath());
     } else {
@@ -565,7 +644,9 @@ void ScheduleFile::detach()
 
 // A file opened anew, after a failure or because the old one was removed,
 // is given every event of the run again; those it holds already are known by
-// their ids and left as they are.
+// their ids and left as they are. Everything that waits goes in one
+// transaction, synced once at its commit: the file holds all of it or, after
+// a failure, none.
 bool ScheduleFile::writeWaiting()
 {
     if (attached && !stillOurs())
@@ -575,68 +656,67 @@ bool ScheduleFile::writeWaiting()
             return false;
         keptCount = 0;
     }
-    // Closing the file rolls back what a failure left begun.
-    if (!insertWaiting() || !writeEdits()) {
-        detach();
-        return false;
-    }
-    keptCount = static_cast<int>(entries.size());
-    return true;
-}
-
-bool ScheduleFile::insertWaiting()
-{
     QSqlDatabase database = QSqlDatabase::database(connection, false);
     if (!database.transaction()) {
         fail(database.lastError());
+        detach();
         return false;
     }
-    {
-        QSqlQuery insert(database);
-        if (!insert.prepare(QStringLiteral("INSERT INTO event (id, type, day, start_hour, end_hour, location) "
-                                           "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"))) {
-            fail(insert.lastError());
-            return false;
-        }
-        for (int i = keptCount; i < entries.size(); ++i) {
-            const MEvent *event = entries.at(i).event;
-            insert.bindValue(0, entries.at(i).id);
-            insert.bindValue(1, notNull(event->eventType().data().toString()));
-            insert.bindValue(2, notNull(event->date().toString(Qt::ISODate)));
-            insert.bindValue(3, event->startTime());
-            insert.bindValue(4, event->endTime());
-            insert.bindValue(5, notNull(event->eventLocation()));
-            if (!insert.exec()) {
-                fail(insert.lastError());
-                return false;
-            }
-        }
+    // Closing the file rolls back what a failure left begun.
+    if (!insertWaiting(database) || !writeEdits(database)) {
+        detach();
+        return false;
     }
     if (!database.commit()) {
         fail(database.lastError());
+        detach();
         return false;
+    }
+    keptCount = entries.size();
+    removedIds.clear();
+    changedPlaces.clear();
+    return true;
+}
+
+// Only what waits is prepared: an edit alone inserts nothing.
+bool ScheduleFile::insertWaiting(const QSqlDatabase &aDatabase)
+{
+    QSqlQuery insert(aDatabase);
+    bool prepared = false;
+    for (qsizetype i = keptCount; i < entries.size(); ++i) {
+        const MEvent *event = entries.at(i).event;
+        if (!event)
+            continue;
+        if (!prepared
+            && !insert.prepare(QStringLiteral("INSERT INTO event (id, type, day, start_hour, end_hour, location) "
+                                              "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"))) {
+            fail(insert.lastError());
+            return false;
+        }
+        prepared = true;
+        insert.bindValue(0, entries.at(i).id);
+        insert.bindValue(1, notNull(event->eventType().data().toString()));
+        insert.bindValue(2, notNull(event->date().toString(Qt::ISODate)));
+        insert.bindValue(3, event->startTime());
+        insert.bindValue(4, event->endTime());
+        insert.bindValue(5, notNull(event->eventLocation()));
+        if (!insert.exec()) {
+            fail(insert.lastError());
+            return false;
+        }
     }
     return true;
 }
 
 // A row to go is deleted by its id and a changed one updated in place, so
-// that both are the same whether the file had them or was made anew.
-bool ScheduleFile::writeEdits()
+// that both are the same whether the file had them or was made anew. Each
+// statement is prepared only when there is something for it.
+bool ScheduleFile::writeEdits(const QSqlDatabase &aDatabase)
 {
-    if (removedIds.isEmpty() && changedIds.isEmpty())
-        return true;
-    QSqlDatabase database = QSqlDatabase::database(connection, false);
-    if (!database.transaction()) {
-        fail(database.lastError());
-        return false;
-    }
-    {
-        QSqlQuery deletion(database);
-        QSqlQuery update(database);
-        if (!deletion.prepare(QStringLiteral("DELETE FROM event WHERE id = ?"))
-            || !update.prepare(QStringLiteral("UPDATE event SET type = ?, day = ?, start_hour = ?, end_hour = ?, "
-                                              "location = ? WHERE id = ?"))) {
-            fail(deletion.lastError().isValid() ? deletion.lastError() : update.lastError());
+    if (!removedIds.isEmpty()) {
+        QSqlQuery deletion(aDatabase);
+        if (!deletion.prepare(QStringLiteral("DELETE FROM event WHERE id = ?"))) {
+            fail(deletion.lastError());
             return false;
         }
         for (const QString &id : std::as_const(removedIds)) {
@@ -646,38 +726,51 @@ bool ScheduleFile::writeEdits()
                 return false;
             }
         }
-        for (const Entry &entry : std::as_const(entries)) {
-            if (!changedIds.contains(entry.id))
-                continue;
-            const MEvent *event = entry.event;
-            update.bindValue(0, notNull(event->eventType().data().toString()));
-            update.bindValue(1, notNull(event->date().toString(Qt::ISODate)));
-            update.bindValue(2, event->startTime());
-            update.bindValue(3, event->endTime());
-            update.bindValue(4, notNull(event->eventLocation()));
-            update.bindValue(5, entry.id);
-            if (!update.exec()) {
-                fail(update.lastError());
-                return false;
-            }
-        }
     }
-    if (!database.commit()) {
-        fail(database.lastError());
+    if (changedPlaces.isEmpty())
+        return true;
+    QSqlQuery update(aDatabase);
+    if (!update.prepare(QStringLiteral("UPDATE event SET type = ?, day = ?, start_hour = ?, end_hour = ?, "
+                                       "location = ? WHERE id = ?"))) {
+        fail(update.lastError());
         return false;
     }
-    removedIds.clear();
-    changedIds.clear();
+    for (const qsizetype place : std::as_const(changedPlaces)) {
+        const Entry &entry = entries.at(place);
+        const MEvent *event = entry.event;
+        update.bindValue(0, notNull(event->eventType().data().toString()));
+        update.bindValue(1, notNull(event->date().toString(Qt::ISODate)));
+        update.bindValue(2, event->startTime());
+        update.bindValue(3, event->endTime());
+        update.bindValue(4, notNull(event->eventLocation()));
+        update.bindValue(5, entry.id);
+        if (!update.exec()) {
+            fail(update.lastError());
+            return false;
+        }
+    }
     return true;
 }
 
-int ScheduleFile::entryOf(const MEvent *aEvent) const
+void ScheduleFile::addEntry(const MEvent *aEvent, const QString &aId)
 {
-    for (int i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).event == aEvent)
-            return i;
-    }
-    return -1;
+    places.insert(aEvent, entries.size());
+    entries.append({aEvent, aId});
+}
+
+// -1 for an event that is not the run's, or no longer: a place is taken as
+// the event's only while the event is still there.
+qsizetype ScheduleFile::placeOf(const MEvent *aEvent) const
+{
+    const auto *fromFile = dynamic_cast<const ReadEvent *>(aEvent);
+    const qsizetype place = fromFile ? fromFile->place : places.value(aEvent, -1);
+    return place >= 0 && place < entries.size() && entries.at(place).event == aEvent ? place : -1;
+}
+
+void ScheduleFile::clearEntries()
+{
+    entries.clear();
+    places.clear();
 }
 
 bool ScheduleFile::stillOurs() const

@@ -1,6 +1,7 @@
 #ifndef SCHEDULEFILE_H
 #define SCHEDULEFILE_H
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -8,6 +9,7 @@
 
 class MEvent;
 class QAbstractItemModel;
+class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
 
@@ -52,12 +54,19 @@ public:
     bool change(const MEvent *aEvent);
     // What the person is to be told when keep(), remove() or change() failed.
     QString failure() const;
+    // How many accepted events of the run, and how many changes and
+    // removals, the file does not hold yet: those would be lost if the
+    // program ended now.
+    int waitingEvents() const;
+    int waitingEdits() const;
 
 private:
     enum class Reading { Read, InUse, Unusable, NotOurs, Failed };
     enum class Check { Quick, Full };
     struct Entry
     {
+        // Null once the event is removed, so that the others keep their
+        // places.
         const MEvent *event;
         // As the file holds it: read and written as text.
         QString id;
@@ -74,9 +83,11 @@ private:
     bool attach();
     void detach();
     bool writeWaiting();
-    bool insertWaiting();
-    bool writeEdits();
-    int entryOf(const MEvent *aEvent) const;
+    bool insertWaiting(const QSqlDatabase &aDatabase);
+    bool writeEdits(const QSqlDatabase &aDatabase);
+    void addEntry(const MEvent *aEvent, const QString &aId);
+    qsizetype placeOf(const MEvent *aEvent) const;
+    void clearEntries();
     bool stillOurs() const;
     QString moveAside() const;
     void fail(const QSqlError &aError);
@@ -96,11 +107,16 @@ private:
     // Every event of the run, in order; those from keptCount on are not in
     // the file yet.
     QList<Entry> entries;
-    int keptCount = 0;
-    // Rows of the file that are to go, and rows whose event has changed since
-    // they were written: both wait, as events do, for a write that succeeds.
+    qsizetype keptCount = 0;
+    // The places in entries of the events accepted in the run, so that an
+    // edit finds its row's id at once, however many events the run holds;
+    // those read from the file carry their own.
+    QHash<const MEvent *, qsizetype> places;
+    // Rows of the file that are to go, and the places of events that have
+    // changed since they were written: both wait, as events do, for a write
+    // that succeeds.
     QList<QString> removedIds;
-    QList<QString> changedIds;
+    QList<qsizetype> changedPlaces;
     // The file that is open, to tell when it has been removed or replaced.
     dev_t device = 0;
     ino_t inode = 0;

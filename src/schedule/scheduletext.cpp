@@ -21,7 +21,10 @@ QString title()
 QString unusable(const QString &aPath, const QString &aWhy, const QString &aMovedTo)
 {
     return text("The schedule in %1 could not be used: %2.\n\n"
-                "The program started with an empty schedule. The old file is kept, unchanged, as %3.")
+                "The old file is set aside, unchanged, as %3. Its events are not in the new schedule, which "
+                "starts empty. To get them back, end the program and start it with --schedule %3: a Site "
+                "Scheduler that can read that file shows them (a newer version, or this one once SQLite's "
+                "own tools have mended a damaged file).")
         .arg(aPath, aWhy, aMovedTo);
 }
 
@@ -48,11 +51,12 @@ QString notMoved(const QString &aPath, const QString &aWhy)
         .arg(aPath, aWhy);
 }
 
-QString inUse(const QString &aPath)
+QString inUse(const QString &aPath, qint64 aHolder)
 {
-    return text("The schedule in %1 is in use by another Site Scheduler.\n\n"
-                "Events made here are not kept: they are gone when the program ends.")
-        .arg(aPath);
+    return text("The schedule in %1 is in use: %2, most likely another Site Scheduler.\n\n"
+                "Events made here are not kept: they are gone when the program ends. To keep them, end that "
+                "program and start this one again, or start it with another file after --schedule.")
+        .arg(aPath, heldElsewhere(aHolder));
 }
 
 QString noDriver()
@@ -96,14 +100,18 @@ QString readOnlyDisk()
     return text("the disk it is on is read-only");
 }
 
-QString permissionDenied()
+QString permissionDenied(const QString &aUser)
 {
-    return text("permission denied: the user the program runs as may not change it or its folder");
+    return text("permission denied for user %1, whom the program runs as: that user may not change the file "
+                "or its folder")
+        .arg(aUser);
 }
 
-QString heldElsewhere()
+QString heldElsewhere(qint64 aHolder)
 {
-    return text("another program holds it");
+    if (aHolder <= 0)
+        return text("another program holds it");
+    return text("another program (process %1) holds it").arg(aHolder);
 }
 
 QString notRead(const QString &aPath, const QString &aWhy)
@@ -113,9 +121,9 @@ QString notRead(const QString &aPath, const QString &aWhy)
         .arg(aPath, aWhy);
 }
 
-QString unreadable()
+QString unreadable(const QString &aUser)
 {
-    return text("permission denied: the user the program runs as may not read it");
+    return text("permission denied for user %1, whom the program runs as: that user may not read the file").arg(aUser);
 }
 
 QString notOurs(const QString &aPath)

@@ -7,7 +7,8 @@
 namespace ScheduleText {
 
 QString title();
-// A file that could not be used, why, and where it was moved.
+// A file that could not be used, why, where it was moved, and how its
+// events can be had again.
 QString unusable(const QString &aPath, const QString &aWhy, const QString &aMovedTo);
 QString damaged();
 QString newer();
@@ -15,7 +16,8 @@ QString newer();
 QString wrongShape();
 // A file that could not be used and could not be moved aside either.
 QString notMoved(const QString &aPath, const QString &aWhy);
-QString inUse(const QString &aPath);
+// aHolder is the process that holds the file, 0 when it is not known.
+QString inUse(const QString &aPath, qint64 aHolder);
 QString noDriver();
 // No file could be made, or the one there cannot be written for now.
 QString cannotMake(const QString &aPath, const QString &aWhy);
@@ -24,12 +26,13 @@ QString diskFull();
 QString writeFailed(int aCode);
 QString readFailed(int aCode);
 QString readOnlyDisk();
-QString permissionDenied();
-QString heldElsewhere();
+// aUser is the user the program runs as.
+QString permissionDenied(const QString &aUser);
+QString heldElsewhere(qint64 aHolder);
 // A file that is left where it is because the system would not let it be
 // read.
 QString notRead(const QString &aPath, const QString &aWhy);
-QString unreadable();
+QString unreadable(const QString &aUser);
 // An SQLite database that this program did not make.
 QString notOurs(const QString &aPath);
 // Events whose hours or day cannot be shown.
