@@ -1,6 +1,5 @@
 #include "share/sharesync.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
@@ -23,9 +22,9 @@ const char QueueTable[] = "CREATE TABLE IF NOT EXISTS share_queue (sequence INTE
 // the board's is made to it and what the board does not understand goes
 // back as it came.
 const char ObjectTable[] = "CREATE TABLE IF NOT EXISTS share_objects (href TEXT PRIMARY KEY, uid TEXT NOT NULL, "
-                           "etag BLOB NOT NULL, text BLOB NOT NULL)";
+                           "etag BLOB, text BLOB NOT NULL)";
 const char ObjectIndex[] = "CREATE INDEX IF NOT EXISTS share_objects_uid ON share_objects (uid)";
-const char StateTable[] = "CREATE TABLE IF NOT EXISTS share_state (name TEXT PRIMARY KEY, value TEXT NOT NULL)";
+const char StateTable[] = "CREATE TABLE IF NOT EXISTS share_state (name TEXT PRIMARY KEY, value TEXT)";
 
 }
 
@@ -110,8 +109,7 @@ bool ShareSync::queueRemove(const QString &aId)
 int ShareSync::queued() const
 {
     QSqlQuery query(database);
-    return query.exec(QStringLiteral("SELECT COUNT(*) FROM share_queue")) && query.next() ? query.value(0).toInt()
-                                                                                           : 0;
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM share_queue")) && query.next() ? query.value(0).toInt() : 0;
 }
 
 int ShareSync::malformed() const
@@ -228,8 +226,10 @@ bool ShareSync::record(const QString &aHref, const QString &aUid, const QByteArr
         return query.exec();
     }
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO share_objects (href, uid, etag, text) VALUES (?, ?, ?, ?)"));
+    // A null string is bound as NULL: an unreadable object's UID is stored
+    // empty instead.
     query.addBindValue(aHref);
-    query.addBindValue(aUid);
+    query.addBindValue(aUid.isNull() ? QString(QLatin1String("")) : aUid);
     query.addBindValue(aEtag);
     query.addBindValue(aText);
     return query.exec();
@@ -315,8 +315,7 @@ void ShareSync::onStored(const QString &aHref, const QByteArray &aEtag)
     // version: killed before, it is sent again, and the server's answer to
     // that says it is there already.
     if (!begin()
-        || !end(record(aHref, current.event.id, aEtag, current.text)
-                && dropQueued(current.event.id, current.sequence)))
+        || !end(record(aHref, current.event.id, aEtag, current.text) && dropQueued(current.event.id, current.sequence)))
         return;
     pushNext();
 }
@@ -326,8 +325,9 @@ void ShareSync::onRemoved(const QString &aHref)
     if (!pushing)
         return;
     pushing = false;
-    if (!begin() || !end(record(aHref, current.event.id, QByteArray(), QByteArray())
-                         && dropQueued(current.event.id, current.sequence)))
+    if (!begin()
+        || !end(record(aHref, current.event.id, QByteArray(), QByteArray())
+                && dropQueued(current.event.id, current.sequence)))
         return;
     pushNext();
 }
@@ -341,13 +341,12 @@ void ShareSync::onConflicted(const CalDavObject &aServer)
     if (!begin())
         return;
     bool done = false;
-    if (current.operation == Operation::Add && !aServer.data.isEmpty() && aServer.href == current.href
-        && CalendarObject(aServer.data).uid() == uid) {
-        // This board's own add, sent again after a kill that came before
-        // its answer was recorded: it is there already.
+    if (current.operation != Operation::Remove && !aServer.data.isEmpty() && aServer.href == current.href
+        && saysTheSame(aServer.data, current.text)) {
+        // This board's own add or change, sent again after a kill that came
+        // before its answer was recorded: it is there already, and nothing
+        // was overruled.
         done = record(aServer.href, uid, aServer.etag, aServer.data) && dropQueued(uid, current.sequence);
-        if (aServer.data != current.text)
-            arrive(uid);
     } else if (current.operation == Operation::Remove && aServer.data.isEmpty()) {
         done = record(current.href, uid, QByteArray(), QByteArray()) && dropQueued(uid, current.sequence);
     } else {
@@ -365,6 +364,24 @@ void ShareSync::onConflicted(const CalDavObject &aServer)
     if (!end(done))
         return;
     pushNext();
+}
+
+bool ShareSync::saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const
+{
+    const CalendarObject server(aServer);
+    const CalendarObject sent(aSent);
+    if (!server.error().isEmpty() || server.uid() != sent.uid())
+        return false;
+    // Around the event's day, wide enough for one that runs overnight.
+    const QDate from = current.event.day.addDays(-1);
+    const QDate to = current.event.day.addDays(2);
+    const QList<CalendarObject::Occurrence> theirs = server.occurrences(from, to, zone);
+    const QList<CalendarObject::Occurrence> ours = sent.occurrences(from, to, zone);
+    return std::equal(theirs.cbegin(), theirs.cend(), ours.cbegin(), ours.cend(),
+                      [](const CalendarObject::Occurrence &aOne, const CalendarObject::Occurrence &aOther) {
+                          return aOne.uid == aOther.uid && aOne.type == aOther.type && aOne.day == aOther.day
+                              && aOne.startHour == aOther.startHour && aOne.endHour == aOther.endHour;
+                      });
 }
 
 void ShareSync::pull()
@@ -422,8 +439,8 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
     }
     QSqlQuery state(database);
     state.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
-    state.addBindValue(QStringList{QStringLiteral("token"), QStringLiteral("ctag")});
-    state.addBindValue(QStringList{aChanges.syncToken, aChanges.ctag});
+    state.addBindValue(QVariantList{QStringLiteral("token"), QStringLiteral("ctag")});
+    state.addBindValue(QVariantList{aChanges.syncToken, aChanges.ctag});
     done = done && state.execBatch();
     if (!end(done))
         return;

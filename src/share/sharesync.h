@@ -121,6 +121,8 @@ private:
     bool dropQueued(const QString &aUid, qint64 aUpTo);
     bool hasQueued(const QString &aUid) const;
     void overrule(const QString &aUid);
+    // Whether the server's text holds the same event as the one sent.
+    bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const;
     void arrive(const QString &aUid);
     void leave(const QString &aUid);
     bool commitOrRollBack(bool aDone);
