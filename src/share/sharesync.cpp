@@ -54,7 +54,10 @@ bool ShareSync::commitOrRollBack(bool aDone)
 {
     if (aDone && database.commit())
         return true;
-    database.rollback();
+    // Nothing more can be done when even the rollback fails: the
+    // transaction ends with the connection.
+    if (!database.rollback())
+        qWarning("The share's transaction could not be rolled back.");
     return false;
 }
 
@@ -77,8 +80,9 @@ void ShareSync::start()
 bool ShareSync::queue(Operation aOperation, const CalendarObject::BoardEvent &aEvent)
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("INSERT INTO share_queue (uid, operation, type, type_name, day, start_hour, end_hour) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    if (!query.prepare(QStringLiteral("INSERT INTO share_queue (uid, operation, type, type_name, day, start_hour, "
+                                      "end_hour) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        return false;
     query.addBindValue(aEvent.id);
     query.addBindValue(static_cast<int>(aOperation));
     query.addBindValue(aEvent.type);
@@ -124,7 +128,8 @@ int ShareSync::malformed() const
 ShareSync::Known ShareSync::knownByUid(const QString &aUid) const
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("SELECT href, etag, text FROM share_objects WHERE uid = ?"));
+    if (!query.prepare(QStringLiteral("SELECT href, etag, text FROM share_objects WHERE uid = ?")))
+        return Known();
     query.addBindValue(aUid);
     if (!query.exec() || !query.next())
         return Known();
@@ -221,11 +226,14 @@ bool ShareSync::record(const QString &aHref, const QString &aUid, const QByteArr
 {
     QSqlQuery query(database);
     if (aText.isEmpty()) {
-        query.prepare(QStringLiteral("DELETE FROM share_objects WHERE href = ?"));
+        if (!query.prepare(QStringLiteral("DELETE FROM share_objects WHERE href = ?")))
+            return false;
         query.addBindValue(aHref);
         return query.exec();
     }
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO share_objects (href, uid, etag, text) VALUES (?, ?, ?, ?)"));
+    if (!query.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO share_objects (href, uid, etag, text) VALUES (?, ?, ?, ?)")))
+        return false;
     // A null string is bound as NULL: an unreadable object's UID is stored
     // empty instead.
     query.addBindValue(aHref);
@@ -238,16 +246,27 @@ bool ShareSync::record(const QString &aHref, const QString &aUid, const QByteArr
 bool ShareSync::dropQueued(const QString &aUid, qint64 aUpTo)
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("DELETE FROM share_queue WHERE uid = ? AND sequence <= ?"));
+    if (!query.prepare(QStringLiteral("DELETE FROM share_queue WHERE uid = ? AND sequence <= ?")))
+        return false;
     query.addBindValue(aUid);
     query.addBindValue(aUpTo);
     return query.exec();
 }
 
+QString ShareSync::uidAt(const QString &aHref) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT uid FROM share_objects WHERE href = ?")))
+        return QString();
+    query.addBindValue(aHref);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
 bool ShareSync::hasQueued(const QString &aUid) const
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("SELECT 1 FROM share_queue WHERE uid = ? LIMIT 1"));
+    if (!query.prepare(QStringLiteral("SELECT 1 FROM share_queue WHERE uid = ? LIMIT 1")))
+        return false;
     query.addBindValue(aUid);
     return query.exec() && query.next();
 }
@@ -255,8 +274,9 @@ bool ShareSync::hasQueued(const QString &aUid) const
 void ShareSync::overrule(const QString &aUid)
 {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("SELECT operation, type_name, day FROM share_queue WHERE uid = ? "
-                                 "ORDER BY sequence DESC LIMIT 1"));
+    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day FROM share_queue WHERE uid = ? "
+                                      "ORDER BY sequence DESC LIMIT 1")))
+        return;
     query.addBindValue(aUid);
     if (!query.exec() || !query.next())
         return;
@@ -413,11 +433,7 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
         return;
     bool done = true;
     for (const QString &href : aChanges.removed) {
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("SELECT uid FROM share_objects WHERE href = ?"));
-        query.addBindValue(href);
-        const QString uid = query.exec() && query.next() ? query.value(0).toString() : QString();
-        query.finish();
+        const QString uid = uidAt(href);
         if (!uid.isEmpty() && hasQueued(uid)) {
             overrule(uid);
             done = done && dropQueued(uid, std::numeric_limits<qint64>::max());
@@ -438,7 +454,7 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
         arrive(uid);
     }
     QSqlQuery state(database);
-    state.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
+    done = done && state.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
     state.addBindValue(QVariantList{QStringLiteral("token"), QStringLiteral("ctag")});
     state.addBindValue(QVariantList{aChanges.syncToken, aChanges.ctag});
     done = done && state.execBatch();

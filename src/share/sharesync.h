@@ -120,6 +120,7 @@ private:
     bool record(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText);
     bool dropQueued(const QString &aUid, qint64 aUpTo);
     bool hasQueued(const QString &aUid) const;
+    QString uidAt(const QString &aHref) const;
     void overrule(const QString &aUid);
     // Whether the server's text holds the same event as the one sent.
     bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const;
