@@ -79,8 +79,6 @@ public:
         sync->syncNow();
         if (!ended.wait(Wait))
             return false;
-        if (!sync->failure().isEmpty())
-            qWarning("sync failed: %s", qPrintable(sync->failure()));
         return sync->failure().isEmpty() && !sync->lastSuccess().isNull();
     }
 
@@ -116,6 +114,8 @@ private slots:
     void changeKeepsWhatTheBoardDoesNotKnow();
     void bothChangedServersVersionStands();
     void serverAwayThenBackConverges();
+    void pauseGrowsWhileServerIsAway();
+    void unreadableObjectIsCountedAndLeftOut();
     void resentAfterKillDoublesNothing_data();
     void resentAfterKillDoublesNothing();
     void unchangedSyncCostsTheSameAtAnySize();
@@ -312,6 +312,61 @@ void TestShareSync::serverAwayThenBackConverges()
         QVERIFY(each->overruled.isEmpty());
     }
     QCOMPARE(serverObjects(calendar).count(), 3);
+}
+
+void TestShareSync::pauseGrowsWhileServerIsAway()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> unused;
+    twoBoards(board, unused);
+    board->sync->setInterval(30000);
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->nextPause(), 30000);
+
+    radicale.stop();
+    QList<int> pauses;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QVERIFY(!board->syncOnce());
+        pauses.append(board->sync->nextPause());
+    }
+    QCOMPARE(pauses, QList<int>({5000, 10000, 20000, 40000, 80000, 160000, 320000, 640000, 900000, 900000}));
+    const QDateTime since = board->sync->failingSince();
+    QVERIFY(!since.isNull());
+    QVERIFY(!board->sync->failure().isEmpty());
+
+    QVERIFY2(radicale.restart(), qPrintable(radicale.error()));
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->nextPause(), 30000);
+    QVERIFY(board->sync->failingSince().isNull());
+    QVERIFY(board->sync->failure().isEmpty());
+}
+
+void TestShareSync::unreadableObjectIsCountedAndLeftOut()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> unused;
+    twoBoards(board, unused);
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy stored(&office, &CalDavClient::stored);
+    // A task, which the office's calendar keeps beside the events and the
+    // board cannot show.
+    office.put(QStringLiteral("task.ics"),
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Site Scheduler//tests//EN\r\nBEGIN:VTODO\r\n"
+               "UID:task\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Order skips\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+               QByteArray());
+    QVERIFY(stored.wait(Wait));
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("good"), 7, 15)));
+
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->arrived.isEmpty());
+    QCOMPARE(board->sync->malformed(), 1);
+    // Not fetched again while the server keeps it as it is.
+    const int before = board->client->requestsSent();
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->client->requestsSent() - before, 1);
+    QCOMPARE(board->sync->malformed(), 1);
+    QCOMPARE(board->hours(QStringLiteral("good")), qMakePair(7, 15));
 }
 
 void TestShareSync::resentAfterKillDoublesNothing_data()

@@ -499,7 +499,7 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
     if (!done.gone.isEmpty())
         emit eventsGone(QStringList(done.gone.cbegin(), done.gone.cend()));
     if (started)
-        timer->start(aSucceeded ? interval : pause);
+        timer->start(nextPause());
     emit statusChanged();
     if (again) {
         again = false;

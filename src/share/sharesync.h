@@ -51,6 +51,10 @@ public:
     // version last synced.
     QList<CalendarObject::Occurrence> occurrences(const QString &aUid, const QDate &aFrom, const QDate &aTo) const;
 
+    // What the next sync waits for once one has ended: the interval, or
+    // while the server cannot be reached, the pause that grows with each
+    // failed try.
+    int nextPause() const { return pause == 0 ? interval : pause; }
     bool isSyncing() const { return syncing; }
     // Null until a sync has succeeded.
     QDateTime lastSuccess() const { return succeeded; }
