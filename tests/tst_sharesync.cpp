@@ -113,6 +113,8 @@ private slots:
     void changeAndRemovalTravel();
     void changeKeepsWhatTheBoardDoesNotKnow();
     void bothChangedServersVersionStands();
+    void removedOnOneSideServersVersionStands_data();
+    void removedOnOneSideServersVersionStands();
     void serverAwayThenBackConverges();
     void pauseGrowsWhileServerIsAway();
     void unreadableObjectIsCountedAndLeftOut();
@@ -277,6 +279,45 @@ void TestShareSync::bothChangedServersVersionStands()
     const QList<CalDavObject> objects = serverObjects(calendar);
     QCOMPARE(objects.count(), 1);
     QCOMPARE(CalendarObject(objects.constFirst().data).uid(), id);
+}
+
+void TestShareSync::removedOnOneSideServersVersionStands_data()
+{
+    QTest::addColumn<bool>("removedFirst");
+    QTest::newRow("removed there, then changed here") << true;
+    QTest::newRow("changed there, then removed here") << false;
+}
+
+void TestShareSync::removedOnOneSideServersVersionStands()
+{
+    QFETCH(bool, removedFirst);
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    const QString id = QStringLiteral("skip");
+    QVERIFY(board->sync->queueAdd(boardEvent(id, 7, 15)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(office->syncOnce());
+
+    QVERIFY(removedFirst ? office->sync->queueRemove(id) : office->sync->queueChange(boardEvent(id, 9, 17)));
+    QVERIFY(removedFirst ? board->sync->queueChange(boardEvent(id, 10, 12)) : board->sync->queueRemove(id));
+    QVERIFY(office->syncOnce());
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->overruled.count(), 1);
+    QCOMPARE(board->sync->queued(), 0);
+    if (removedFirst) {
+        QCOMPARE(board->gone, QStringList{id});
+        QCOMPARE(board->hours(id), qMakePair(-1, -1));
+        QVERIFY(serverObjects(calendar).isEmpty());
+    } else {
+        // The removal is overruled: the event comes back as changed there.
+        QCOMPARE(board->arrived, QStringList{id});
+        QCOMPARE(board->hours(id), qMakePair(9, 17));
+        QCOMPARE(serverObjects(calendar).count(), 1);
+    }
+    QVERIFY(office->syncOnce());
+    QVERIFY(office->arrived.isEmpty() && office->gone.isEmpty());
+    QVERIFY(office->overruled.isEmpty());
 }
 
 void TestShareSync::serverAwayThenBackConverges()
