@@ -33,10 +33,22 @@ RadicaleServer::RadicaleServer() = default;
 
 RadicaleServer::~RadicaleServer()
 {
+    stop();
+}
+
+void RadicaleServer::stop()
+{
     if (!server)
         return;
     ::kill(server->pid, SIGTERM);
     server->finish();
+    server.reset();
+}
+
+bool RadicaleServer::restart()
+{
+    stop();
+    return launch();
 }
 
 bool RadicaleServer::installed()
@@ -112,6 +124,12 @@ bool RadicaleServer::start()
         problem = QStringLiteral("cannot write radicale's configuration");
         return false;
     }
+    return launch();
+}
+
+bool RadicaleServer::launch()
+{
+    const QString config = folder.filePath(QStringLiteral("config"));
     server = std::make_unique<ChildProgram>(QList<QByteArray>{Radicale.toLocal8Bit(), "--config", config.toLocal8Bit()},
                                             QList<QByteArray>());
     return waitUntilListening();
@@ -131,6 +149,7 @@ bool RadicaleServer::waitUntilListening()
         server->finish();
         problem
             = QStringLiteral("radicale is not listening: ") + QString::fromLocal8Bit(server->failure() + server->err);
+        server.reset();
         return false;
     }
     return true;

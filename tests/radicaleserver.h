@@ -25,6 +25,11 @@ public:
     // False, with the reason in error(), when radicale does not come up.
     bool start();
     QString error() const { return problem; }
+    // Stops the server, keeping its storage, and starts it again on the
+    // same port and storage, as a site's server that goes away and comes
+    // back.
+    void stop();
+    bool restart();
 
     static QString user() { return QStringLiteral("alice"); }
     static QString password() { return QStringLiteral("correct horse"); }
@@ -40,6 +45,7 @@ public:
 
 private:
     bool makeCertificate(const QString &aName);
+    bool launch();
     bool waitUntilListening();
 
     QTemporaryDir folder;

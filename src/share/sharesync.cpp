@@ -1,0 +1,508 @@
+#include "share/sharesync.h"
+
+#include <QSqlQuery>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// While the server cannot be reached, the pause between tries grows from
+// this to the cap, so that a board left alone for a week does not knock
+// every minute, and comes back within a quarter of an hour once it can.
+const int FirstPause = 5000;
+const int MaxPause = 15 * 60 * 1000;
+
+const char QueueTable[] = "CREATE TABLE IF NOT EXISTS share_queue (sequence INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "uid TEXT NOT NULL, operation INTEGER NOT NULL, type TEXT, type_name TEXT, day TEXT, "
+                          "start_hour INTEGER, end_hour INTEGER)";
+// The last text of each object as the server holds it, so that a change of
+// the board's is made to it and what the board does not understand goes
+// back as it came.
+const char ObjectTable[] = "CREATE TABLE IF NOT EXISTS share_objects (href TEXT PRIMARY KEY, uid TEXT NOT NULL, "
+                           "etag BLOB, text BLOB NOT NULL)";
+const char ObjectIndex[] = "CREATE INDEX IF NOT EXISTS share_objects_uid ON share_objects (uid)";
+const char StateTable[] = "CREATE TABLE IF NOT EXISTS share_state (name TEXT PRIMARY KEY, value TEXT)";
+
+}
+
+ShareSync::ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObject *aParent)
+    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this))
+{
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &ShareSync::syncNow);
+    connect(client, &CalDavClient::stored, this, &ShareSync::onStored);
+    connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
+    connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
+    connect(client, &CalDavClient::synced, this, &ShareSync::onSynced);
+    connect(client, &CalDavClient::failed, this, &ShareSync::onFailed);
+    valid = makeTables();
+}
+
+bool ShareSync::makeTables()
+{
+    if (!database.transaction())
+        return false;
+    QSqlQuery query(database);
+    return commitOrRollBack(query.exec(QLatin1String(QueueTable)) && query.exec(QLatin1String(ObjectTable))
+                            && query.exec(QLatin1String(ObjectIndex)) && query.exec(QLatin1String(StateTable)));
+}
+
+bool ShareSync::commitOrRollBack(bool aDone)
+{
+    if (aDone && database.commit())
+        return true;
+    // Nothing more can be done when even the rollback fails: the
+    // transaction ends with the connection.
+    if (!database.rollback())
+        qWarning("The share's transaction could not be rolled back.");
+    return false;
+}
+
+void ShareSync::setZone(const QTimeZone &aZone)
+{
+    zone = aZone;
+}
+
+void ShareSync::setInterval(int aMilliseconds)
+{
+    interval = aMilliseconds;
+}
+
+void ShareSync::start()
+{
+    started = true;
+    syncNow();
+}
+
+bool ShareSync::queue(Operation aOperation, const CalendarObject::BoardEvent &aEvent)
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("INSERT INTO share_queue (uid, operation, type, type_name, day, start_hour, "
+                                      "end_hour) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        return false;
+    query.addBindValue(aEvent.id);
+    query.addBindValue(static_cast<int>(aOperation));
+    query.addBindValue(aEvent.type);
+    query.addBindValue(aEvent.typeName);
+    query.addBindValue(aEvent.day.toString(Qt::ISODate));
+    query.addBindValue(aEvent.startHour);
+    query.addBindValue(aEvent.endHour);
+    return query.exec();
+}
+
+bool ShareSync::queueAdd(const CalendarObject::BoardEvent &aEvent)
+{
+    return queue(Operation::Add, aEvent);
+}
+
+bool ShareSync::queueChange(const CalendarObject::BoardEvent &aEvent)
+{
+    return queue(Operation::Change, aEvent);
+}
+
+bool ShareSync::queueRemove(const QString &aId)
+{
+    CalendarObject::BoardEvent event;
+    event.id = aId;
+    return queue(Operation::Remove, event);
+}
+
+int ShareSync::queued() const
+{
+    QSqlQuery query(database);
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM share_queue")) && query.next() ? query.value(0).toInt() : 0;
+}
+
+int ShareSync::malformed() const
+{
+    QSqlQuery query(database);
+    const int stored = query.exec(QStringLiteral("SELECT COUNT(*) FROM share_objects WHERE uid = ''")) && query.next()
+        ? query.value(0).toInt()
+        : 0;
+    return stored + skipped;
+}
+
+ShareSync::Known ShareSync::knownByUid(const QString &aUid) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT href, etag, text FROM share_objects WHERE uid = ?")))
+        return Known();
+    query.addBindValue(aUid);
+    if (!query.exec() || !query.next())
+        return Known();
+    return Known{query.value(0).toString(), query.value(1).toByteArray(), query.value(2).toByteArray()};
+}
+
+QList<CalendarObject::Occurrence> ShareSync::occurrences(const QString &aUid, const QDate &aFrom,
+                                                         const QDate &aTo) const
+{
+    const Known known = knownByUid(aUid);
+    if (known.text.isEmpty())
+        return {};
+    return CalendarObject(known.text).occurrences(aFrom, aTo, zone);
+}
+
+void ShareSync::syncNow()
+{
+    if (!valid)
+        return;
+    if (syncing) {
+        again = true;
+        return;
+    }
+    timer->stop();
+    syncing = true;
+    pushNext();
+}
+
+void ShareSync::pushNext()
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT sequence, uid, operation, type, type_name, day, start_hour, end_hour "
+                                   "FROM share_queue ORDER BY sequence LIMIT 1"))) {
+        finish(false, tr("The schedule file could not be read."));
+        return;
+    }
+    if (!query.next()) {
+        pushing = false;
+        pull();
+        return;
+    }
+    Entry entry;
+    entry.sequence = query.value(0).toLongLong();
+    entry.event.id = query.value(1).toString();
+    entry.operation = static_cast<Operation>(query.value(2).toInt());
+    entry.event.type = query.value(3).toString();
+    entry.event.typeName = query.value(4).toString();
+    entry.event.day = QDate::fromString(query.value(5).toString(), Qt::ISODate);
+    entry.event.startHour = query.value(6).toInt();
+    entry.event.endHour = query.value(7).toInt();
+    query.finish();
+
+    const Known known = knownByUid(entry.event.id);
+    if (entry.operation == Operation::Remove) {
+        if (known.href.isEmpty()) {
+            // Never sent, or already gone from the server: nothing to say.
+            if (!database.transaction() || !commitOrRollBack(dropQueued(entry.event.id, entry.sequence))) {
+                finish(false, tr("The schedule file could not be written."));
+                return;
+            }
+            pushNext();
+            return;
+        }
+        entry.href = known.href;
+        entry.etag = known.etag;
+        current = entry;
+        pushing = true;
+        client->remove(entry.href, entry.etag);
+        return;
+    }
+    if (!known.href.isEmpty()) {
+        // Changed from the server's last text, so that what the board does
+        // not understand stays as it was.
+        CalendarObject object(known.text);
+        if (object.error().isEmpty()) {
+            object.change(entry.event, zone);
+            entry.text = object.text();
+        } else {
+            entry.text = CalendarObject(entry.event, zone).text();
+        }
+        entry.href = known.href;
+        entry.etag = known.etag;
+    } else {
+        entry.text = CalendarObject(entry.event, zone).text();
+        entry.href = client->collectionPath() + QString::fromLatin1(QUrl::toPercentEncoding(entry.event.id))
+            + QStringLiteral(".ics");
+    }
+    current = entry;
+    pushing = true;
+    client->put(entry.href, entry.text, entry.etag);
+}
+
+bool ShareSync::record(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText)
+{
+    QSqlQuery query(database);
+    if (aText.isEmpty()) {
+        if (!query.prepare(QStringLiteral("DELETE FROM share_objects WHERE href = ?")))
+            return false;
+        query.addBindValue(aHref);
+        return query.exec();
+    }
+    if (!query.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO share_objects (href, uid, etag, text) VALUES (?, ?, ?, ?)")))
+        return false;
+    // A null string is bound as NULL: an unreadable object's UID is stored
+    // empty instead.
+    query.addBindValue(aHref);
+    query.addBindValue(aUid.isNull() ? QString(QLatin1String("")) : aUid);
+    query.addBindValue(aEtag);
+    query.addBindValue(aText);
+    return query.exec();
+}
+
+bool ShareSync::dropQueued(const QString &aUid, qint64 aUpTo)
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("DELETE FROM share_queue WHERE uid = ? AND sequence <= ?")))
+        return false;
+    query.addBindValue(aUid);
+    query.addBindValue(aUpTo);
+    return query.exec();
+}
+
+QString ShareSync::uidAt(const QString &aHref) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT uid FROM share_objects WHERE href = ?")))
+        return QString();
+    query.addBindValue(aHref);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+bool ShareSync::hasQueued(const QString &aUid) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT 1 FROM share_queue WHERE uid = ? LIMIT 1")))
+        return false;
+    query.addBindValue(aUid);
+    return query.exec() && query.next();
+}
+
+void ShareSync::overrule(const QString &aUid)
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day FROM share_queue WHERE uid = ? "
+                                      "ORDER BY sequence DESC LIMIT 1")))
+        return;
+    query.addBindValue(aUid);
+    if (!query.exec() || !query.next())
+        return;
+    const QString name = query.value(1).toString();
+    const QDate day = QDate::fromString(query.value(2).toString(), Qt::ISODate);
+    if (static_cast<Operation>(query.value(0).toInt()) == Operation::Remove || name.isEmpty()) {
+        outcome.sentences.append(tr("A change made on this board was not kept: the same event was "
+                                    "changed elsewhere at the same time, and the server's version stands."));
+    } else {
+        outcome.sentences.append(tr("The change to %1 on %2 made on this board was not kept: the event was "
+                                    "changed elsewhere at the same time, and the server's version stands.")
+                                     .arg(name, day.toString(Qt::ISODate)));
+    }
+}
+
+void ShareSync::arrive(const QString &aUid)
+{
+    if (aUid.isEmpty())
+        return;
+    outcome.gone.remove(aUid);
+    outcome.arrived.insert(aUid);
+}
+
+void ShareSync::leave(const QString &aUid)
+{
+    if (aUid.isEmpty())
+        return;
+    outcome.arrived.remove(aUid);
+    outcome.gone.insert(aUid);
+}
+
+bool ShareSync::begin()
+{
+    saved = outcome;
+    if (database.transaction())
+        return true;
+    finish(false, tr("The schedule file could not be written."));
+    return false;
+}
+
+bool ShareSync::end(bool aDone)
+{
+    if (commitOrRollBack(aDone))
+        return true;
+    outcome = saved;
+    finish(false, tr("The schedule file could not be written."));
+    return false;
+}
+
+void ShareSync::onStored(const QString &aHref, const QByteArray &aEtag)
+{
+    if (!pushing)
+        return;
+    pushing = false;
+    // The entry leaves the queue in the transaction that records the new
+    // version: killed before, it is sent again, and the server's answer to
+    // that says it is there already.
+    if (!begin()
+        || !end(record(aHref, current.event.id, aEtag, current.text) && dropQueued(current.event.id, current.sequence)))
+        return;
+    pushNext();
+}
+
+void ShareSync::onRemoved(const QString &aHref)
+{
+    if (!pushing)
+        return;
+    pushing = false;
+    if (!begin()
+        || !end(record(aHref, current.event.id, QByteArray(), QByteArray())
+                && dropQueued(current.event.id, current.sequence)))
+        return;
+    pushNext();
+}
+
+void ShareSync::onConflicted(const CalDavObject &aServer)
+{
+    if (!pushing)
+        return;
+    pushing = false;
+    const QString &uid = current.event.id;
+    if (!begin())
+        return;
+    bool done = false;
+    if (current.operation != Operation::Remove && !aServer.data.isEmpty() && aServer.href == current.href
+        && saysTheSame(aServer.data, current.text)) {
+        // This board's own add or change, sent again after a kill that came
+        // before its answer was recorded: it is there already, and nothing
+        // was overruled.
+        done = record(aServer.href, uid, aServer.etag, aServer.data) && dropQueued(uid, current.sequence);
+    } else if (current.operation == Operation::Remove && aServer.data.isEmpty()) {
+        done = record(current.href, uid, QByteArray(), QByteArray()) && dropQueued(uid, current.sequence);
+    } else {
+        // Both sides changed the event: the server's version stands, and
+        // every later change of the board's to it goes with the overruled
+        // one, since each was made to that version.
+        overrule(uid);
+        done = record(aServer.href, uid, aServer.etag, aServer.data)
+            && dropQueued(uid, std::numeric_limits<qint64>::max());
+        if (aServer.data.isEmpty())
+            leave(uid);
+        else
+            arrive(uid);
+    }
+    if (!end(done))
+        return;
+    pushNext();
+}
+
+bool ShareSync::saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const
+{
+    const CalendarObject server(aServer);
+    const CalendarObject sent(aSent);
+    if (!server.error().isEmpty() || server.uid() != sent.uid())
+        return false;
+    // Around the event's day, wide enough for one that runs overnight.
+    const QDate from = current.event.day.addDays(-1);
+    const QDate to = current.event.day.addDays(2);
+    const QList<CalendarObject::Occurrence> theirs = server.occurrences(from, to, zone);
+    const QList<CalendarObject::Occurrence> ours = sent.occurrences(from, to, zone);
+    return std::equal(theirs.cbegin(), theirs.cend(), ours.cbegin(), ours.cend(),
+                      [](const CalendarObject::Occurrence &aOne, const CalendarObject::Occurrence &aOther) {
+                          return aOne.uid == aOther.uid && aOne.type == aOther.type && aOne.day == aOther.day
+                              && aOne.startHour == aOther.startHour && aOne.endHour == aOther.endHour;
+                      });
+}
+
+void ShareSync::pull()
+{
+    CalDavState state;
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("SELECT name, value FROM share_state"))) {
+        while (query.next()) {
+            if (query.value(0).toString() == QLatin1String("token"))
+                state.syncToken = query.value(1).toString();
+            else if (query.value(0).toString() == QLatin1String("ctag"))
+                state.ctag = query.value(1).toString();
+        }
+    }
+    if (query.exec(QStringLiteral("SELECT href, etag FROM share_objects"))) {
+        while (query.next())
+            state.etags.insert(query.value(0).toString(), query.value(1).toByteArray());
+    }
+    pulling = true;
+    client->sync(state);
+}
+
+void ShareSync::onSynced(const CalDavChanges &aChanges)
+{
+    if (!pulling)
+        return;
+    pulling = false;
+    if (!begin())
+        return;
+    bool done = true;
+    for (const QString &href : aChanges.removed) {
+        const QString uid = uidAt(href);
+        if (!uid.isEmpty() && hasQueued(uid)) {
+            overrule(uid);
+            done = done && dropQueued(uid, std::numeric_limits<qint64>::max());
+        }
+        done = done && record(href, uid, QByteArray(), QByteArray());
+        leave(uid);
+    }
+    for (const CalDavObject &object : aChanges.changed) {
+        const CalendarObject read(object.data);
+        // An object nothing can be made of is kept with no UID, so that it
+        // is counted and not fetched again until the server changes it.
+        const QString uid = read.error().isEmpty() ? read.uid() : QString();
+        if (!uid.isEmpty() && hasQueued(uid)) {
+            overrule(uid);
+            done = done && dropQueued(uid, std::numeric_limits<qint64>::max());
+        }
+        done = done && record(object.href, uid, object.etag, object.data);
+        arrive(uid);
+    }
+    QSqlQuery state(database);
+    done = done && state.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
+    state.addBindValue(QVariantList{QStringLiteral("token"), QStringLiteral("ctag")});
+    state.addBindValue(QVariantList{aChanges.syncToken, aChanges.ctag});
+    done = done && state.execBatch();
+    if (!end(done))
+        return;
+    skipped = aChanges.skipped;
+    finish(true, QString());
+}
+
+void ShareSync::onFailed(const QString &aHref, CalDavClient::Failure aReason)
+{
+    Q_UNUSED(aHref)
+    if (!pushing && !pulling)
+        return;
+    pushing = false;
+    pulling = false;
+    finish(false, CalDavClient::reason(aReason));
+}
+
+void ShareSync::finish(bool aSucceeded, const QString &aWhy)
+{
+    pushing = false;
+    pulling = false;
+    syncing = false;
+    if (aSucceeded) {
+        succeeded = QDateTime::currentDateTimeUtc();
+        failing = QDateTime();
+        why.clear();
+        pause = 0;
+    } else {
+        if (failing.isNull())
+            failing = QDateTime::currentDateTimeUtc();
+        why = aWhy;
+        pause = pause == 0 ? FirstPause : std::min(pause * 2, MaxPause);
+    }
+    const Outcome done = outcome;
+    outcome = Outcome();
+    for (const QString &sentence : done.sentences)
+        emit overruled(sentence);
+    if (!done.arrived.isEmpty())
+        emit eventsArrived(QStringList(done.arrived.cbegin(), done.arrived.cend()));
+    if (!done.gone.isEmpty())
+        emit eventsGone(QStringList(done.gone.cbegin(), done.gone.cend()));
+    if (started)
+        timer->start(nextPause());
+    emit statusChanged();
+    if (again) {
+        again = false;
+        syncNow();
+    }
+}

@@ -1,0 +1,162 @@
+#ifndef SHARESYNC_H
+#define SHARESYNC_H
+
+#include "share/caldavclient.h"
+#include "share/calendarobject.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+class QTimer;
+
+// Keeps the board's schedule and one CalDAV collection in step. What is
+// still to be sent, what the server is known to hold and where the last sync
+// left off live in tables of the database given, so that a board killed at
+// any moment picks up where it was: an entry leaves the queue only in the
+// transaction that records the server's answer. Nothing here waits: a sync
+// runs one request at a time through the client, and its outcome comes as
+// signals. Where both sides changed one event, the server's version stands.
+class ShareSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The connection stays the caller's; the client must outlive the sync.
+    ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObject *aParent = nullptr);
+
+    // False when the tables could not be made; nothing is then synced.
+    bool isValid() const { return valid; }
+    // The zone the board's hours are in; the system's unless set.
+    void setZone(const QTimeZone &aZone);
+    // The pause between syncs while the server answers, 60 s unless set.
+    void setInterval(int aMilliseconds);
+    // Starts syncing now and then at the interval.
+    void start();
+
+    // What the board did to one of its events, queued to be sent. They run
+    // no transaction of their own, so that the caller's commit of the
+    // event's row can hold the queue's row too; false when the row was not
+    // written.
+    bool queueAdd(const CalendarObject::BoardEvent &aEvent);
+    bool queueChange(const CalendarObject::BoardEvent &aEvent);
+    bool queueRemove(const QString &aId);
+    int queued() const;
+
+    // The days and hours the server's object of this event takes, from the
+    // version last synced.
+    QList<CalendarObject::Occurrence> occurrences(const QString &aUid, const QDate &aFrom, const QDate &aTo) const;
+
+    // What the next sync waits for once one has ended: the interval, or
+    // while the server cannot be reached, the pause that grows with each
+    // failed try.
+    int nextPause() const { return pause == 0 ? interval : pause; }
+    bool isSyncing() const { return syncing; }
+    // Null until a sync has succeeded.
+    QDateTime lastSuccess() const { return succeeded; }
+    // Null while the last sync succeeded; else when the failing began and
+    // why, in plain words.
+    QDateTime failingSince() const { return failing; }
+    QString failure() const { return why; }
+    // Objects on the server that nothing could be made of, and so are left
+    // out of the schedule.
+    int malformed() const;
+
+public slots:
+    // Syncs now, or once more right after the sync that is running.
+    void syncNow();
+
+signals:
+    // Events whose server version is new to the board, or that the server
+    // no longer holds, by UID.
+    void eventsArrived(const QStringList &aUids);
+    void eventsGone(const QStringList &aUids);
+    // A change of the board's that the server's version overruled, said so
+    // that a person can read it.
+    void overruled(const QString &aSentence);
+    // A sync ended, well or not.
+    void statusChanged();
+
+private slots:
+    void onStored(const QString &aHref, const QByteArray &aEtag);
+    void onRemoved(const QString &aHref);
+    void onConflicted(const CalDavObject &aServer);
+    void onSynced(const CalDavChanges &aChanges);
+    void onFailed(const QString &aHref, CalDavClient::Failure aReason);
+
+private:
+    enum class Operation { Add, Change, Remove };
+    struct Entry
+    {
+        qint64 sequence = 0;
+        Operation operation = Operation::Add;
+        CalendarObject::BoardEvent event;
+        QString href;
+        QByteArray etag;
+        QByteArray text;
+    };
+    // What a sync has to report once it ends.
+    struct Outcome
+    {
+        QSet<QString> arrived;
+        QSet<QString> gone;
+        QStringList sentences;
+    };
+    struct Known
+    {
+        QString href;
+        QByteArray etag;
+        QByteArray text;
+    };
+
+    bool makeTables();
+    bool queue(Operation aOperation, const CalendarObject::BoardEvent &aEvent);
+    Known knownByUid(const QString &aUid) const;
+    void pushNext();
+    void pull();
+    // Records what the server holds at aHref (nothing, when aText is
+    // empty) and drops the queue's entries up to aUpTo of aUid; inside the
+    // caller's transaction.
+    bool record(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText);
+    bool dropQueued(const QString &aUid, qint64 aUpTo);
+    bool hasQueued(const QString &aUid) const;
+    QString uidAt(const QString &aHref) const;
+    void overrule(const QString &aUid);
+    // Whether the server's text holds the same event as the one sent.
+    bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const;
+    void arrive(const QString &aUid);
+    void leave(const QString &aUid);
+    bool commitOrRollBack(bool aDone);
+    // A transaction of the sync's own; end() commits it, or else rolls it
+    // back with what it would have reported and ends the sync.
+    bool begin();
+    bool end(bool aDone);
+    void finish(bool aSucceeded, const QString &aWhy);
+
+    QSqlDatabase database;
+    CalDavClient *client;
+    QTimer *timer;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    int interval = 60000;
+    int pause = 0;
+    bool valid = false;
+    bool started = false;
+    bool syncing = false;
+    bool again = false;
+    // The queue's entry whose request is out.
+    Entry current;
+    bool pushing = false;
+    bool pulling = false;
+    Outcome outcome;
+    Outcome saved;
+    int skipped = 0;
+    QDateTime succeeded;
+    QDateTime failing;
+    QString why;
+};
+
+#endif

@@ -1,0 +1,493 @@
+#include "radicaleserver.h"
+#include "share/caldavclient.h"
+#include "share/sharesync.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const int Wait = 15000;
+const QDate Day(2026, 3, 9);
+
+CalendarObject::BoardEvent boardEvent(const QString &aId, int aStartHour, int aEndHour, const QDate &aDay = Day)
+{
+    CalendarObject::BoardEvent event;
+    event.id = aId;
+    event.type = QStringLiteral("concrete");
+    event.typeName = QStringLiteral("Pour concrete");
+    event.day = aDay;
+    event.startHour = aStartHour;
+    event.endHour = aEndHour;
+    return event;
+}
+
+}
+
+// One board: its own schedule file's connection, its client and its sync
+// engine, with what the engine reported.
+class Board
+{
+public:
+    Board(const QString &aPath, const QUrl &aCalendar, const QString &aCaFile)
+        : connection(QStringLiteral("board%1").arg(++boards))
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(aPath);
+        database.open();
+        client = std::make_unique<CalDavClient>(aCalendar, RadicaleServer::password());
+        client->setCaFile(aCaFile);
+        remake();
+    }
+    ~Board()
+    {
+        sync.reset();
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    Board(const Board &) = delete;
+    Board &operator=(const Board &) = delete;
+
+    // A new engine on the file's state, as after the program was killed
+    // and started again.
+    void remake()
+    {
+        sync = std::make_unique<ShareSync>(database(), client.get());
+        sync->setZone(QTimeZone("Europe/Berlin"));
+        QObject::connect(sync.get(), &ShareSync::eventsArrived, [this](const QStringList &aUids) { arrived += aUids; });
+        QObject::connect(sync.get(), &ShareSync::eventsGone, [this](const QStringList &aUids) { gone += aUids; });
+        QObject::connect(sync.get(), &ShareSync::overruled,
+                         [this](const QString &aSentence) { overruled.append(aSentence); });
+    }
+
+    QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
+
+    // Syncs once, and says whether it succeeded.
+    bool syncOnce()
+    {
+        arrived.clear();
+        gone.clear();
+        QSignalSpy ended(sync.get(), &ShareSync::statusChanged);
+        sync->syncNow();
+        if (!ended.wait(Wait))
+            return false;
+        return sync->failure().isEmpty() && !sync->lastSuccess().isNull();
+    }
+
+    // The hours of the event's first day, as the server's version says.
+    QPair<int, int> hours(const QString &aUid) const
+    {
+        const auto days = sync->occurrences(aUid, Day.addDays(-7), Day.addDays(7));
+        return days.isEmpty() ? qMakePair(-1, -1) : qMakePair(days.constFirst().startHour, days.constFirst().endHour);
+    }
+
+    QString connection;
+    std::unique_ptr<CalDavClient> client;
+    std::unique_ptr<ShareSync> sync;
+    QStringList arrived;
+    QStringList gone;
+    QStringList overruled;
+
+private:
+    static int boards;
+};
+
+int Board::boards = 0;
+
+class TestShareSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void addIsSeenByTheOther();
+    void changeAndRemovalTravel_data();
+    void changeAndRemovalTravel();
+    void changeKeepsWhatTheBoardDoesNotKnow();
+    void bothChangedServersVersionStands();
+    void removedOnOneSideServersVersionStands_data();
+    void removedOnOneSideServersVersionStands();
+    void serverAwayThenBackConverges();
+    void pauseGrowsWhileServerIsAway();
+    void unreadableObjectIsCountedAndLeftOut();
+    void resentAfterKillDoublesNothing_data();
+    void resentAfterKillDoublesNothing();
+    void unchangedSyncCostsTheSameAtAnySize();
+
+private:
+    // Two boards sharing a new calendar.
+    void twoBoards(std::unique_ptr<Board> &aFirst, std::unique_ptr<Board> &aSecond);
+    std::unique_ptr<Board> board(const QString &aCalendar);
+    // What the server holds, read by a client of the test's own.
+    QList<CalDavObject> serverObjects(const QString &aCalendar);
+
+    RadicaleServer radicale;
+    QTemporaryDir files;
+    int calendars = 0;
+    int boardFiles = 0;
+    QString calendar;
+};
+
+void TestShareSync::initTestCase()
+{
+    QVERIFY(files.isValid());
+    QVERIFY2(radicale.start(), qPrintable(radicale.error()));
+}
+
+std::unique_ptr<Board> TestShareSync::board(const QString &aCalendar)
+{
+    return std::make_unique<Board>(files.filePath(QStringLiteral("board%1.schedule").arg(++boardFiles)),
+                                   radicale.calendarUrl(aCalendar), radicale.caFile());
+}
+
+void TestShareSync::twoBoards(std::unique_ptr<Board> &aFirst, std::unique_ptr<Board> &aSecond)
+{
+    calendar = QStringLiteral("site%1").arg(++calendars);
+    QVERIFY(radicale.createCalendar(calendar));
+    aFirst = board(calendar);
+    aSecond = board(calendar);
+    QVERIFY(aFirst->sync->isValid() && aSecond->sync->isValid());
+}
+
+QList<CalDavObject> TestShareSync::serverObjects(const QString &aCalendar)
+{
+    CalDavClient client(radicale.calendarUrl(aCalendar), RadicaleServer::password());
+    client.setCaFile(radicale.caFile());
+    QSignalSpy synced(&client, &CalDavClient::synced);
+    client.sync(CalDavState());
+    if (!synced.wait(Wait))
+        return {};
+    return synced.constFirst().at(0).value<CalDavChanges>().changed;
+}
+
+void TestShareSync::addIsSeenByTheOther()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("pour-1"), 7, 15)));
+    QCOMPARE(board->sync->queued(), 1);
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->queued(), 0);
+
+    QVERIFY(office->syncOnce());
+    QCOMPARE(office->arrived, QStringList{QStringLiteral("pour-1")});
+    QCOMPARE(office->hours(QStringLiteral("pour-1")), qMakePair(7, 15));
+    const auto days = office->sync->occurrences(QStringLiteral("pour-1"), Day, Day);
+    QCOMPARE(days.count(), 1);
+    QCOMPARE(days.constFirst().type, QStringLiteral("concrete"));
+    QCOMPARE(serverObjects(calendar).count(), 1);
+}
+
+void TestShareSync::changeAndRemovalTravel_data()
+{
+    QTest::addColumn<bool>("fromOffice");
+    QTest::newRow("from the board that added it") << false;
+    QTest::newRow("from the other") << true;
+}
+
+void TestShareSync::changeAndRemovalTravel()
+{
+    QFETCH(bool, fromOffice);
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    const QString id = QStringLiteral("scaffold");
+    QVERIFY(board->sync->queueAdd(boardEvent(id, 7, 15)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(office->syncOnce());
+    Board &from = fromOffice ? *office : *board;
+    Board &to = fromOffice ? *board : *office;
+
+    QVERIFY(from.sync->queueChange(boardEvent(id, 9, 17)));
+    QVERIFY(from.syncOnce());
+    QVERIFY(to.syncOnce());
+    QCOMPARE(to.arrived, QStringList{id});
+    QCOMPARE(to.hours(id), qMakePair(9, 17));
+
+    QVERIFY(from.sync->queueRemove(id));
+    QVERIFY(from.syncOnce());
+    QVERIFY(from.arrived.isEmpty());
+    QVERIFY(to.syncOnce());
+    QCOMPARE(to.gone, QStringList{id});
+    QCOMPARE(to.hours(id), qMakePair(-1, -1));
+    QVERIFY(board->overruled.isEmpty() && office->overruled.isEmpty());
+    QVERIFY(serverObjects(calendar).isEmpty());
+}
+
+void TestShareSync::changeKeepsWhatTheBoardDoesNotKnow()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> unused;
+    twoBoards(board, unused);
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("crane"), 7, 15)));
+    QVERIFY(board->syncOnce());
+
+    // The office's calendar adds a note of its own to the board's event.
+    const QList<CalDavObject> objects = serverObjects(calendar);
+    QCOMPARE(objects.count(), 1);
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy stored(&office, &CalDavClient::stored);
+    office.put(objects.constFirst().href,
+               QByteArray(objects.constFirst().data).replace("END:VEVENT", "X-OFFICE-NOTE:Bring gloves\r\nEND:VEVENT"),
+               objects.constFirst().etag);
+    QVERIFY(stored.wait(Wait));
+
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->sync->queueChange(boardEvent(QStringLiteral("crane"), 10, 12)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->overruled.isEmpty());
+    const QList<CalDavObject> after = serverObjects(calendar);
+    QCOMPARE(after.count(), 1);
+    QVERIFY(after.constFirst().data.contains("X-OFFICE-NOTE:Bring gloves"));
+    QCOMPARE(board->hours(QStringLiteral("crane")), qMakePair(10, 12));
+}
+
+void TestShareSync::bothChangedServersVersionStands()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    const QString id = QStringLiteral("delivery");
+    QVERIFY(board->sync->queueAdd(boardEvent(id, 7, 15)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(office->syncOnce());
+
+    QVERIFY(office->sync->queueChange(boardEvent(id, 9, 17)));
+    QVERIFY(board->sync->queueChange(boardEvent(id, 10, 12)));
+    QVERIFY(office->syncOnce());
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->overruled.count(), 1);
+    QVERIFY(board->overruled.constFirst().contains(QStringLiteral("Pour concrete")));
+    QCOMPARE(board->arrived, QStringList{id});
+    QCOMPARE(board->hours(id), qMakePair(9, 17));
+    QCOMPARE(board->sync->queued(), 0);
+
+    QVERIFY(office->syncOnce());
+    QVERIFY(office->arrived.isEmpty());
+    QCOMPARE(office->hours(id), qMakePair(9, 17));
+    QVERIFY(office->overruled.isEmpty());
+    const QList<CalDavObject> objects = serverObjects(calendar);
+    QCOMPARE(objects.count(), 1);
+    QCOMPARE(CalendarObject(objects.constFirst().data).uid(), id);
+}
+
+void TestShareSync::removedOnOneSideServersVersionStands_data()
+{
+    QTest::addColumn<bool>("removedFirst");
+    QTest::newRow("removed there, then changed here") << true;
+    QTest::newRow("changed there, then removed here") << false;
+}
+
+void TestShareSync::removedOnOneSideServersVersionStands()
+{
+    QFETCH(bool, removedFirst);
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    const QString id = QStringLiteral("skip");
+    QVERIFY(board->sync->queueAdd(boardEvent(id, 7, 15)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(office->syncOnce());
+
+    QVERIFY(removedFirst ? office->sync->queueRemove(id) : office->sync->queueChange(boardEvent(id, 9, 17)));
+    QVERIFY(removedFirst ? board->sync->queueChange(boardEvent(id, 10, 12)) : board->sync->queueRemove(id));
+    QVERIFY(office->syncOnce());
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->overruled.count(), 1);
+    QCOMPARE(board->sync->queued(), 0);
+    if (removedFirst) {
+        QCOMPARE(board->gone, QStringList{id});
+        QCOMPARE(board->hours(id), qMakePair(-1, -1));
+        QVERIFY(serverObjects(calendar).isEmpty());
+    } else {
+        // The removal is overruled: the event comes back as changed there.
+        QCOMPARE(board->arrived, QStringList{id});
+        QCOMPARE(board->hours(id), qMakePair(9, 17));
+        QCOMPARE(serverObjects(calendar).count(), 1);
+    }
+    QVERIFY(office->syncOnce());
+    QVERIFY(office->arrived.isEmpty() && office->gone.isEmpty());
+    QVERIFY(office->overruled.isEmpty());
+}
+
+void TestShareSync::serverAwayThenBackConverges()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("first"), 7, 15)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(office->syncOnce());
+
+    radicale.stop();
+    QVERIFY(board->sync->queueChange(boardEvent(QStringLiteral("first"), 9, 17)));
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("second"), 6, 8)));
+    QVERIFY(office->sync->queueAdd(boardEvent(QStringLiteral("third"), 12, 14)));
+    QVERIFY(!board->syncOnce());
+    QVERIFY(!office->syncOnce());
+    QVERIFY(!board->sync->failure().isEmpty());
+    QVERIFY(!board->sync->failingSince().isNull());
+    QCOMPARE(board->sync->queued(), 2);
+    QCOMPARE(office->sync->queued(), 1);
+
+    QVERIFY2(radicale.restart(), qPrintable(radicale.error()));
+    QVERIFY(board->syncOnce());
+    QVERIFY(office->syncOnce());
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->sync->failingSince().isNull());
+    for (Board *each : {board.get(), office.get()}) {
+        QCOMPARE(each->sync->queued(), 0);
+        QCOMPARE(each->hours(QStringLiteral("first")), qMakePair(9, 17));
+        QCOMPARE(each->hours(QStringLiteral("second")), qMakePair(6, 8));
+        QCOMPARE(each->hours(QStringLiteral("third")), qMakePair(12, 14));
+        QVERIFY(each->overruled.isEmpty());
+    }
+    QCOMPARE(serverObjects(calendar).count(), 3);
+}
+
+void TestShareSync::pauseGrowsWhileServerIsAway()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> unused;
+    twoBoards(board, unused);
+    board->sync->setInterval(30000);
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->nextPause(), 30000);
+
+    radicale.stop();
+    QList<int> pauses;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QVERIFY(!board->syncOnce());
+        pauses.append(board->sync->nextPause());
+    }
+    QCOMPARE(pauses, QList<int>({5000, 10000, 20000, 40000, 80000, 160000, 320000, 640000, 900000, 900000}));
+    const QDateTime since = board->sync->failingSince();
+    QVERIFY(!since.isNull());
+    QVERIFY(!board->sync->failure().isEmpty());
+
+    QVERIFY2(radicale.restart(), qPrintable(radicale.error()));
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->nextPause(), 30000);
+    QVERIFY(board->sync->failingSince().isNull());
+    QVERIFY(board->sync->failure().isEmpty());
+}
+
+void TestShareSync::unreadableObjectIsCountedAndLeftOut()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> unused;
+    twoBoards(board, unused);
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy stored(&office, &CalDavClient::stored);
+    // A task, which the office's calendar keeps beside the events and the
+    // board cannot show.
+    office.put(QStringLiteral("task.ics"),
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Site Scheduler//tests//EN\r\nBEGIN:VTODO\r\n"
+               "UID:task\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Order skips\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+               QByteArray());
+    QVERIFY(stored.wait(Wait));
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("good"), 7, 15)));
+
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->arrived.isEmpty());
+    QCOMPARE(board->sync->malformed(), 1);
+    // Not fetched again while the server keeps it as it is.
+    const int before = board->client->requestsSent();
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->client->requestsSent() - before, 1);
+    QCOMPARE(board->sync->malformed(), 1);
+    QCOMPARE(board->hours(QStringLiteral("good")), qMakePair(7, 15));
+}
+
+void TestShareSync::resentAfterKillDoublesNothing_data()
+{
+    QTest::addColumn<bool>("changing");
+    QTest::newRow("add") << false;
+    QTest::newRow("change") << true;
+}
+
+void TestShareSync::resentAfterKillDoublesNothing()
+{
+    QFETCH(bool, changing);
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    const QString id = QStringLiteral("kerb");
+    QSqlQuery query(board->database());
+    if (changing) {
+        QVERIFY(board->sync->queueAdd(boardEvent(id, 7, 15)));
+        QVERIFY(board->syncOnce());
+    }
+    // The file as it was before the server's answer was recorded.
+    QVERIFY(query.exec(QStringLiteral("CREATE TABLE before_answer AS SELECT * FROM share_objects")));
+    const auto event = boardEvent(id, 9, 17);
+    QVERIFY(changing ? board->sync->queueChange(event) : board->sync->queueAdd(event));
+    QVERIFY(query.exec(QStringLiteral("CREATE TABLE queued_before AS SELECT * FROM share_queue")));
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->queued(), 0);
+
+    // Killed after the server took it, before the entry left the queue.
+    board->sync.reset();
+    QVERIFY(query.exec(QStringLiteral("DELETE FROM share_objects")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO share_objects SELECT * FROM before_answer")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO share_queue SELECT * FROM queued_before")));
+    board->remake();
+    QCOMPARE(board->sync->queued(), 1);
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->queued(), 0);
+    QVERIFY(board->overruled.isEmpty());
+    QCOMPARE(board->hours(id), qMakePair(9, 17));
+
+    QVERIFY(office->syncOnce());
+    QCOMPARE(office->arrived, QStringList{id});
+    QCOMPARE(office->hours(id), qMakePair(9, 17));
+    QCOMPARE(serverObjects(calendar).count(), 1);
+}
+
+void TestShareSync::unchangedSyncCostsTheSameAtAnySize()
+{
+    QList<int> costs;
+    for (const int size : {2, 40}) {
+        std::unique_ptr<Board> board;
+        std::unique_ptr<Board> office;
+        twoBoards(board, office);
+        for (int index = 0; index < size; ++index)
+            QVERIFY(
+                board->sync->queueAdd(boardEvent(QStringLiteral("event-%1").arg(index), 7, 15, Day.addDays(index))));
+        QVERIFY(board->syncOnce());
+        QVERIFY(office->syncOnce());
+        QCOMPARE(office->arrived.count(), size);
+        for (Board *each : {board.get(), office.get()}) {
+            const int before = each->client->requestsSent();
+            QVERIFY(each->syncOnce());
+            QVERIFY(each->arrived.isEmpty() && each->gone.isEmpty());
+            costs.append(each->client->requestsSent() - before);
+        }
+    }
+    // The sync-collection report alone, however large the calendar.
+    QCOMPARE(costs, QList<int>({1, 1, 1, 1}));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (!RadicaleServer::installed()) {
+        std::fprintf(stderr, "Skipped: /usr/bin/radicale is not installed\n");
+        return 77;
+    }
+    TestShareSync test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sharesync.moc"
