@@ -236,8 +236,8 @@ void MainWindow::listDayInOrder()
     // pass over the grid's items.
     QGridLayout *panel = form->todayPanelLayout;
     const int kept = qMin(rowsMade, int(due.size()));
-    QList<QLabel *> types(kept);
-    QList<QLabel *> times(kept);
+    QVector<QLabel *> types(kept);
+    QVector<QLabel *> times(kept);
     for (int i = panel->count() - 1; i >= 0; --i) {
         int row, column, rowSpan, columnSpan;
         panel->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);

@@ -190,6 +190,8 @@ private slots:
     void acceptedRowComesIntoView();
     void todayRowOpensItsEvent_data();
     void todayRowOpensItsEvent();
+    void keptRowsShowTheirTexts_data();
+    void keptRowsShowTheirTexts();
 
 private:
     static void screens();
@@ -961,6 +963,55 @@ void TestKiosk::todayRowOpensItsEvent()
         starts << event->startTime();
     qDeleteAll(kept);
     QCOMPARE(starts, keptStarts);
+}
+
+void TestKiosk::keptRowsShowTheirTexts_data()
+{
+    screens();
+}
+
+// A board that starts on a file already holding today's events makes their
+// rows before its window first shows, as the program does: each row's texts
+// stand over its button, not hidden beneath it.
+void TestKiosk::keptRowsShowTheirTexts()
+{
+    useScreen();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("schedule.db"));
+    {
+        ScheduleFile first(path);
+        window->keepIn(&first);
+        QVERIFY(GuiTest::add(*window, {0, Today, 14, 16}));
+        window->close();
+        window.reset();
+    }
+    ScheduleFile schedule(path);
+    window = std::make_unique<MainWindow>();
+    window->askBeforeLeaving();
+    window->showAsBoard();
+    window->keepIn(&schedule);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QGridLayout *panel = child<QGridLayout>(window.get(), "todayPanelLayout");
+    QTRY_VERIFY(panel->itemAtPosition(0, 0) && panel->itemAtPosition(0, 1));
+    const QImage shown = window->grab().toImage();
+    for (int column = 0; column < 2; ++column) {
+        const QWidget *text = panel->itemAtPosition(0, column)->widget();
+        const QRect place(text->mapTo(window.get(), QPoint(0, 0)), text->size());
+        int ink = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            for (int x = place.left(); x <= place.right(); ++x) {
+                if (qGray(shown.pixel(x, y)) < 96)
+                    ++ink;
+            }
+        }
+        QVERIFY2(ink > 20,
+                 qPrintable(QStringLiteral("the row's \"%1\" is not drawn: %2 dark pixels")
+                                .arg(qobject_cast<const QLabel *>(text)->text())
+                                .arg(ink)));
+    }
+    window->close();
+    window.reset();
 }
 
 int main(int argc, char *argv[])

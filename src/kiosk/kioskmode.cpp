@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QSet>
 #include <QSlider>
 #include <QWindow>
 
@@ -61,6 +62,24 @@ int placeIn(QBoxLayout *aHolder, const QObject *aPart)
             return i;
     }
     return -1;
+}
+
+// aLayout's own widgets, bottom first, as they lie one over another. One
+// pass over each list, whatever the number of rows.
+QWidgetList widgetsInStackingOrder(const QLayout *aLayout)
+{
+    QWidgetList stacked;
+    QWidget *parent = aLayout->parentWidget();
+    if (!parent)
+        return stacked;
+    QSet<const QObject *> laidOut;
+    for (int i = 0; i < aLayout->count(); ++i)
+        laidOut.insert(aLayout->itemAt(i)->widget());
+    for (QObject *child : parent->children()) {
+        if (child->isWidgetType() && laidOut.contains(child))
+            stacked << static_cast<QWidget *>(child);
+    }
+    return stacked;
 }
 
 // A label that a screen words for a mouse may give a finger's words too.
@@ -227,8 +246,15 @@ void KioskMode::scrollGrowingPart(QWidget *aScreen) const
         // every row would move up, and back down again.
         column->setSizeConstraint(QLayout::SetMinimumSize);
         if (grownLayout) {
+            // The layout's widgets are given their new parent in the
+            // layout's order, not in the order they lie one over another: a
+            // row's button made to lie beneath its texts would come over
+            // them. They are stacked again as they lay.
+            const QWidgetList stacked = widgetsInStackingOrder(grownLayout);
             holder->takeAt(place);
             column->addLayout(grownLayout);
+            for (QWidget *widget : stacked)
+                widget->raise();
         } else {
             delete holder->takeAt(place);
             column->addWidget(grownWidget);
