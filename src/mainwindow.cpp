@@ -18,6 +18,7 @@
 #include "schedule/scheduletext.h"
 #include "viewdialog.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -155,20 +156,43 @@ void MainWindow::openEvent(int aRow)
 // and Quit asks nothing unless asked to.
 void MainWindow::exitButtonClicked()
 {
+    if (!leaveConfirmed(leavingAsks))
+        return;
+    // The close that follows has been answered for.
+    quitting = true;
+    close();
+    quitting = false;
+}
+
+// The window system's close box, Alt+F4 among its ways, asks as Quit does
+// when events would be lost. SIGTERM ends the event loop with exit(), which
+// closes no window, and so asks nothing; Qt 6's quit() would close the
+// window first, and ask.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!quitting && !leaveConfirmed(false)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// Whether the program is to end: the person is asked, with what leaving
+// would lose, when anything of the run would be lost, or always if
+// aAlwaysAsk.
+bool MainWindow::leaveConfirmed(bool aAlwaysAsk)
+{
     // A file that keeps events counts those it does not hold yet, and the
     // changes and removals not written to it.
     const int lostEvents = schedule ? schedule->waitingEvents() : notKept;
     const int lostEdits = schedule ? schedule->waitingEdits() : 0;
-    if (lostEvents == 0 && lostEdits == 0 && !leavingAsks) {
-        close();
-        return;
-    }
+    if (lostEvents == 0 && lostEdits == 0 && !aAlwaysAsk)
+        return true;
     auto *asking = new LeaveDialog(
         lostEvents + lostEdits > 0 ? LeavingText::lost(lostEvents, lostEdits) : LeavingText::kiosk(), this);
     const bool leave = asking->exec() == QDialog::Accepted;
     asking->deleteLater();
-    if (leave)
-        close();
+    return leave;
 }
 
 void MainWindow::updateTodayPanel()

@@ -9,6 +9,7 @@
 
 class EventEditor;
 class MEventModel;
+class QCloseEvent;
 class ScheduleFile;
 class Ui_MainWindow;
 
@@ -38,6 +39,9 @@ public:
     // With kept events, a tap on a row opens its event, as in the day details.
     void showAsBoard();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void addButtonClicked();
     void viewButtonClicked();
@@ -63,6 +67,7 @@ private:
     void scrollTodayPanel();
     void tell(const QString &aText);
     void showNotKeeping(const QString &aWhy);
+    bool leaveConfirmed(bool aAlwaysAsk);
 
     Ui_MainWindow *form;
     EventStorage storage;
@@ -76,6 +81,8 @@ private:
     bool keepingAsked = false;
     int notKept = 0;
     bool leavingAsks = false;
+    // While Quit closes the window, after it has asked what it would.
+    bool quitting = false;
     bool onBoard = false;
     // On a board, the event just accepted, whose row is brought into view
     // once made: in the day's order it may be anywhere in the list.

@@ -1,5 +1,6 @@
 #include "kiosk/kioskmode.h"
 #include "mainwindow.h"
+#include "platform/unixsignals.h"
 #include "schedule/schedulefile.h"
 
 #include <QApplication>
@@ -14,7 +15,10 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
+#include <csignal>
 #include <memory>
 
 #include "guitest.h"
@@ -41,7 +45,16 @@ bool dismissBox()
     return came;
 }
 
+// How the run's events stand when the program is to end.
+enum class Keeping { NoSchedule, Kept, NotKept };
+// How the program is asked to end: the window system's close box, Quit,
+// or SIGTERM as systemd sends it.
+enum class Ending { CloseBox, Quit, Termination };
+
 }
+
+Q_DECLARE_METATYPE(Keeping)
+Q_DECLARE_METATYPE(Ending)
 
 class TestLeaving : public QObject
 {
@@ -57,6 +70,8 @@ private slots:
     void secondProgramOnTheFileSaysSo();
     void quitCountsEditsNotWritten_data();
     void quitCountsEditsNotWritten();
+    void closingAsksWhenEventsWouldBeLost_data();
+    void closingAsksWhenEventsWouldBeLost();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -325,6 +340,106 @@ void TestLeaving::quitCountsEditsNotWritten()
     GuiTest::clickButton(&window, "exitButton");
     QVERIFY2(!QApplication::activeModalWidget(), "Quit asked with every edit written");
     QVERIFY(!window.isVisible());
+}
+
+void TestLeaving::closingAsksWhenEventsWouldBeLost_data()
+{
+    QTest::addColumn<bool>("inKiosk");
+    QTest::addColumn<Keeping>("keeping");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("close box, everything kept") << false << Keeping::Kept << Ending::CloseBox << false;
+    QTest::newRow("close box, an event not kept") << false << Keeping::NotKept << Ending::CloseBox << true;
+    QTest::newRow("close box, without a schedule") << false << Keeping::NoSchedule << Ending::CloseBox << false;
+    QTest::newRow("Quit in the kiosk, an event not kept") << true << Keeping::NotKept << Ending::Quit << true;
+    QTest::newRow("SIGTERM, an event not kept") << false << Keeping::NotKept << Ending::Termination << false;
+    QTest::newRow("SIGTERM in the kiosk, an event not kept")
+        << true << Keeping::NotKept << Ending::Termination << false;
+}
+
+// The close box asks what Quit asks on the desktop, and only when events of
+// the run would be lost: Back keeps the window, Leave closes it, and the
+// question comes once, whether the close box or Quit asked it. SIGTERM ends
+// the program at once, with status 0, whatever would be lost.
+void TestLeaving::closingAsksWhenEventsWouldBeLost()
+{
+    QFETCH(bool, inKiosk);
+    QFETCH(Keeping, keeping);
+    QFETCH(Ending, ending);
+    QFETCH(bool, asks);
+    std::unique_ptr<KioskMode> kiosk;
+    if (inKiosk)
+        kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
+    const UnixSignals termination(nullptr);
+    // The schedule's folder goes, when the event is not to be kept, once the
+    // file is open.
+    const QString place = folder->filePath(QStringLiteral("place"));
+    QVERIFY(QDir().mkpath(place));
+    ScheduleFile schedule(place + QStringLiteral("/schedule.db"));
+    MainWindow window;
+    if (inKiosk) {
+        window.askBeforeLeaving();
+        window.showAsBoard();
+    }
+    if (keeping != Keeping::NoSchedule)
+        window.keepIn(&schedule);
+    if (keeping == Keeping::NotKept)
+        QVERIFY(QDir(place).removeRecursively());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(GuiTest::add(window, {0, Today, 11, 12}));
+    if (keeping == Keeping::NotKept)
+        QVERIFY2(dismissBox(), "the failed keep told nothing");
+
+    if (ending == Ending::Termination) {
+        // A question would be taken away as unexpected, and the loop then
+        // outlive its limit with the window still open.
+        ModalScript unasked;
+        unasked.start();
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QCOMPARE(GuiTest::execApplication(), 0);
+        VERIFY_SCRIPT(unasked);
+        return;
+    }
+    // The close box as a window manager's comes to the window's own handle,
+    // which sends the widget its close event; Quit is tapped.
+    const auto close = [&window, ending] {
+        if (ending == Ending::CloseBox)
+            window.windowHandle()->close();
+        else
+            GuiTest::clickButton(&window, "exitButton");
+    };
+    if (!asks) {
+        ModalScript unasked;
+        unasked.start();
+        close();
+        VERIFY_SCRIPT(unasked);
+        QTRY_VERIFY(!window.isVisible());
+        return;
+    }
+
+    QString question;
+    ModalScript backing;
+    backing.when("LeaveDialog", [&question](QWidget *asking) {
+        question = child<QLabel>(asking, "questionLabel")->text();
+        GuiTest::clickButton(asking, "backButton");
+    });
+    backing.start();
+    close();
+    QTRY_VERIFY(backing.over());
+    VERIFY_SCRIPT(backing);
+    QVERIFY2(question.contains("One event"), qPrintable(question));
+    QVERIFY2(window.isVisible(), "Back closed the window");
+
+    // A second question, after Leave, would be taken away as unexpected,
+    // and the window stay.
+    ModalScript leaving;
+    leaving.when("LeaveDialog", [](QWidget *asking) { GuiTest::clickButton(asking, "leaveButton"); });
+    leaving.start();
+    close();
+    QTRY_VERIFY(leaving.over());
+    VERIFY_SCRIPT(leaving);
+    QTRY_VERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(TestLeaving)
