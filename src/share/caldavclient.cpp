@@ -281,18 +281,27 @@ void CalDavClient::followRedirect(const Request &aRequest, const QUrl &aTarget, 
     send(next, aHandler);
 }
 
+// The multistatus that a request on the collection itself is answered
+// with; any other answer is told as the collection's failure.
+bool CalDavClient::readCollectionAnswer(const Answer &aAnswer, Resources aResources, MultiStatus *aStatus)
+{
+    if (aAnswer.status != 207) {
+        fail(collectionPath(), Failure::Refused);
+        return false;
+    }
+    if (!aStatus->read(aAnswer.body) || (aResources == Resources::AtLeastOne && aStatus->resources.isEmpty())) {
+        fail(collectionPath(), Failure::Malformed);
+        return false;
+    }
+    return true;
+}
+
 void CalDavClient::discover()
 {
     send(propfind(0, CollectionProperties, SmallLimit), [this](const Answer &aAnswer) {
         MultiStatus status;
-        if (aAnswer.status != 207) {
-            fail(collectionPath(), Failure::Refused);
+        if (!readCollectionAnswer(aAnswer, Resources::AtLeastOne, &status))
             return;
-        }
-        if (!status.read(aAnswer.body) || status.resources.isEmpty()) {
-            fail(collectionPath(), Failure::Malformed);
-            return;
-        }
         const DavResource &resource = status.resources.constFirst();
         syncCollectionOffered = resource.offersSyncCollection;
         emit discovered(CalDavCollection{resource.syncToken, resource.ctag, resource.offersSyncCollection});
@@ -322,14 +331,8 @@ void CalDavClient::sync(const CalDavState &aKnown)
             return;
         }
         MultiStatus status;
-        if (aAnswer.status != 207) {
-            fail(collectionPath(), Failure::Refused);
+        if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
             return;
-        }
-        if (!status.read(aAnswer.body)) {
-            fail(collectionPath(), Failure::Malformed);
-            return;
-        }
         run->changes.syncToken = status.syncToken;
         run->changes.ctag = run->known.ctag;
         for (const DavResource &resource : std::as_const(status.resources)) {
@@ -360,14 +363,8 @@ void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
     // changed, and the listing of every ETag is not needed.
     send(propfind(0, CollectionProperties, SmallLimit), [this, aRun](const Answer &aAnswer) {
         MultiStatus status;
-        if (aAnswer.status != 207) {
-            fail(collectionPath(), Failure::Refused);
+        if (!readCollectionAnswer(aAnswer, Resources::AtLeastOne, &status))
             return;
-        }
-        if (!status.read(aAnswer.body) || status.resources.isEmpty()) {
-            fail(collectionPath(), Failure::Malformed);
-            return;
-        }
         const DavResource &resource = status.resources.constFirst();
         aRun->changes.syncToken = resource.syncToken;
         aRun->changes.ctag = resource.ctag;
@@ -383,14 +380,8 @@ void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
 {
     send(propfind(1, EtagProperties, ListLimit), [this, aRun](const Answer &aAnswer) {
         MultiStatus status;
-        if (aAnswer.status != 207) {
-            fail(collectionPath(), Failure::Refused);
+        if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
             return;
-        }
-        if (!status.read(aAnswer.body)) {
-            fail(collectionPath(), Failure::Malformed);
-            return;
-        }
         QHash<QString, QByteArray> unseen = aRun->known.etags;
         for (const DavResource &resource : std::as_const(status.resources)) {
             if (resource.href.isEmpty()) {
@@ -432,14 +423,8 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
     multiget.body += "</c:calendar-multiget>";
     send(multiget, [this, aRun, batch](const Answer &aAnswer) {
         MultiStatus status;
-        if (aAnswer.status != 207) {
-            fail(collectionPath(), Failure::Refused);
+        if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
             return;
-        }
-        if (!status.read(aAnswer.body)) {
-            fail(collectionPath(), Failure::Malformed);
-            return;
-        }
         for (const DavResource &resource : std::as_const(status.resources)) {
             const QString href = resource.href.isEmpty() ? QString() : hrefOf(resource.href);
             const bool asked = batch.contains(href);

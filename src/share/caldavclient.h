@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class MultiStatus;
 class QNetworkAccessManager;
 
 // One calendar object resource: its path on the server, its ETag as the
@@ -141,9 +142,11 @@ private:
     };
     struct SyncRun;
     using Handler = std::function<void(const Answer &)>;
+    enum class Resources { Any, AtLeastOne };
 
     void send(const Request &aRequest, const Handler &aHandler);
     void fail(const QString &aHref, Failure aFailure);
+    bool readCollectionAnswer(const Answer &aAnswer, Resources aResources, MultiStatus *aStatus);
     void followRedirect(const Request &aRequest, const QUrl &aTarget, const Handler &aHandler);
     Request requestFor(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const;
     Request propfind(int aDepth, const QByteArray &aBody, qint64 aLimit) const;
