@@ -45,6 +45,20 @@ bool dismissBox()
     return came;
 }
 
+// Taps Quit, reads the question it asks and answers Back; false if no
+// question came.
+bool askedOnQuit(QWidget *aWindow, QString *aQuestion)
+{
+    ModalScript asking;
+    asking.when("LeaveDialog", [aQuestion](QWidget *leave) {
+        *aQuestion = child<QLabel>(leave, "questionLabel")->text();
+        GuiTest::clickButton(leave, "backButton");
+    });
+    asking.start();
+    GuiTest::clickButton(aWindow, "exitButton");
+    return QTest::qWaitFor([&asking] { return asking.over(); }, GuiTest::ScreenWait) && asking.finished();
+}
+
 // How the run's events stand when the program is to end.
 enum class Keeping { NoSchedule, Kept, NotKept };
 // How the program is asked to end: the window system's close box, Quit,
@@ -236,15 +250,7 @@ void TestLeaving::secondProgramOnTheFileSaysSo()
     QVERIFY(line->isVisible());
 
     QString question;
-    ModalScript asking;
-    asking.when("LeaveDialog", [&](QWidget *leave) {
-        question = child<QLabel>(leave, "questionLabel")->text();
-        GuiTest::clickButton(leave, "backButton");
-    });
-    asking.start();
-    GuiTest::clickButton(&window, "exitButton");
-    QTRY_VERIFY(asking.over());
-    VERIFY_SCRIPT(asking);
+    QVERIFY(askedOnQuit(&window, &question));
     QVERIFY2(question.contains("2 events"), qPrintable(question));
     QVERIFY(window.isVisible());
 }
@@ -323,15 +329,7 @@ void TestLeaving::quitCountsEditsNotWritten()
     QVERIFY2(told.contains(gone), qPrintable(told));
 
     QString question;
-    ModalScript asking;
-    asking.when("LeaveDialog", [&](QWidget *leave) {
-        question = child<QLabel>(leave, "questionLabel")->text();
-        GuiTest::clickButton(leave, "backButton");
-    });
-    asking.start();
-    GuiTest::clickButton(&window, "exitButton");
-    QTRY_VERIFY(asking.over());
-    VERIFY_SCRIPT(asking);
+    QVERIFY(askedOnQuit(&window, &question));
     QVERIFY2(question.contains(asked), qPrintable(question));
     QVERIFY(window.isVisible());
 
