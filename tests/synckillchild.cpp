@@ -102,13 +102,15 @@ bool queueRound(const QSqlDatabase &aDatabase, ShareSync &aSync, int aRound)
         if (!adding && (pick >= 4 || rows.size() >= Crowded)) {
             if (!aSync.queueRemove(row.id) || !dropRow(aDatabase, row.id))
                 return false;
-            rows.erase(std::remove_if(rows.begin(), rows.end(), [&row](const BoardRow &aRow) { return aRow.id == row.id; }),
-                       rows.end());
+            rows.erase(
+                std::remove_if(rows.begin(), rows.end(), [&row](const BoardRow &aRow) { return aRow.id == row.id; }),
+                rows.end());
             continue;
         }
         row.startHour = 6 + static_cast<int>(random() % 6);
         row.endHour = row.startHour + 1 + static_cast<int>(random() % 8);
-        if (!(adding ? aSync.queueAdd(boardEvent(row)) : aSync.queueChange(boardEvent(row))) || !keepRow(aDatabase, row))
+        if (!(adding ? aSync.queueAdd(boardEvent(row)) : aSync.queueChange(boardEvent(row)))
+            || !keepRow(aDatabase, row))
             return false;
         if (adding)
             rows.append(row);
@@ -158,7 +160,8 @@ int main(int argc, char *argv[])
             application.exit(2);
             return;
         }
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        const auto took
+            = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
         std::printf("synced %lld\n", static_cast<long long>(took.count()));
         application.exit(0);
     });

@@ -65,10 +65,9 @@ void TestSyncKill::initTestCase()
 
 bool TestSyncKill::runBoard(int aRound, int aKillAfterUs, bool *aKilled, qint64 *aTookUs)
 {
-    QList<QByteArray> environment{"SYNCKILL_FILE=" + path.toLocal8Bit(),
-                                  "SYNCKILL_URL=" + radicale.calendarUrl(Calendar).toEncoded(),
-                                  "SYNCKILL_PASSWORD=" + RadicaleServer::password().toUtf8(),
-                                  "SYNCKILL_CA=" + radicale.caFile().toLocal8Bit()};
+    QList<QByteArray> environment{
+        "SYNCKILL_FILE=" + path.toLocal8Bit(), "SYNCKILL_URL=" + radicale.calendarUrl(Calendar).toEncoded(),
+        "SYNCKILL_PASSWORD=" + RadicaleServer::password().toUtf8(), "SYNCKILL_CA=" + radicale.caFile().toLocal8Bit()};
     if (aRound >= 0)
         environment.append("SYNCKILL_ROUND=" + QByteArray::number(aRound));
     if (aKillAfterUs > 0)
