@@ -4,7 +4,8 @@
 // it kills itself that many microseconds after the sync began, however busy
 // the machine is that started it; given no round, it only syncs what an
 // earlier board left. It says "synced", with the sync's microseconds, when
-// the sync succeeded.
+// the sync succeeded, and fails when anything of the board's was overruled
+// or refused, which a board alone on its calendar never is.
 
 #include "share/caldavclient.h"
 #include "share/sharesync.h"
@@ -154,7 +155,19 @@ int main(int argc, char *argv[])
             ::kill(::getpid(), SIGKILL);
         }).detach();
     }
+    // One board alone on its calendar: nothing of its may be overruled or
+    // refused, even sent again after a kill.
+    QStringList overruled;
+    QObject::connect(&sync, &ShareSync::overruled, &application,
+                     [&overruled](const QString &aSentence) { overruled.append(aSentence); });
+    QObject::connect(&sync, &ShareSync::refused, &application,
+                     [&overruled](const QString &aSentence) { overruled.append(aSentence); });
     QObject::connect(&sync, &ShareSync::statusChanged, &application, [&] {
+        if (!overruled.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(overruled.join(QLatin1Char('\n'))));
+            application.exit(6);
+            return;
+        }
         if (!sync.failure().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(sync.failure()));
             application.exit(2);
