@@ -3,7 +3,7 @@
 // record of the event in the same transaction, and syncs once. Given a delay,
 // it kills itself that many microseconds after the sync began, however busy
 // the machine is that started it; given no round, it only syncs what an
-// earlier board left. It says "synced", with the sync's microseconds, when
+// earlier board left. It says how many entries it found queued, and "synced", with the sync's microseconds, when
 // the sync succeeded, and fails when anything of the board's was overruled
 // or refused, which a board alone on its calendar never is.
 
@@ -147,6 +147,10 @@ int main(int argc, char *argv[])
             return 4;
     }
 
+    // What the sync begins with, for the test to tell kills in the sending
+    // from kills in the reading.
+    std::printf("queued %d\n", sync.queued());
+    std::fflush(stdout);
     const auto began = std::chrono::steady_clock::now();
     if (qEnvironmentVariableIsSet("SYNCKILL_AFTER_US")) {
         const auto after = std::chrono::microseconds(qEnvironmentVariableIntValue("SYNCKILL_AFTER_US"));

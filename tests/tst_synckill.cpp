@@ -47,7 +47,8 @@ private slots:
 private:
     // Runs a board on the file; -1 for no round queued, 0 for no kill.
     // False when it failed, neither syncing nor being killed.
-    bool runBoard(int aRound, int aKillAfterUs, bool *aKilled = nullptr, qint64 *aTookUs = nullptr);
+    bool runBoard(int aRound, int aKillAfterUs, bool *aKilled = nullptr, qint64 *aTookUs = nullptr,
+                  int *aQueued = nullptr);
     void checkAgreement();
 
     RadicaleServer radicale;
@@ -63,7 +64,7 @@ void TestSyncKill::initTestCase()
     path = files.filePath(QStringLiteral("board.schedule"));
 }
 
-bool TestSyncKill::runBoard(int aRound, int aKillAfterUs, bool *aKilled, qint64 *aTookUs)
+bool TestSyncKill::runBoard(int aRound, int aKillAfterUs, bool *aKilled, qint64 *aTookUs, int *aQueued)
 {
     QList<QByteArray> environment{
         "SYNCKILL_FILE=" + path.toLocal8Bit(), "SYNCKILL_URL=" + radicale.calendarUrl(Calendar).toEncoded(),
@@ -81,12 +82,16 @@ bool TestSyncKill::runBoard(int aRound, int aKillAfterUs, bool *aKilled, qint64 
         *aKilled = board.killed();
     if (board.killed())
         return true;
-    if (!board.exitedWith(0) || !board.out.startsWith("synced ")) {
+    const QList<QByteArray> lines = board.out.trimmed().split('\n');
+    if (!board.exitedWith(0) || lines.size() != 2 || !lines.at(0).startsWith("queued ")
+        || !lines.at(1).startsWith("synced ")) {
         qWarning("The board did not sync: %s", board.err.constData());
         return false;
     }
+    if (aQueued)
+        *aQueued = lines.at(0).mid(7).toInt();
     if (aTookUs)
-        *aTookUs = board.out.mid(7).trimmed().toLongLong();
+        *aTookUs = lines.at(1).mid(7).toLongLong();
     return true;
 }
 
@@ -156,6 +161,9 @@ void TestSyncKill::killedSyncLosesAndDoublesNothing()
     std::mt19937 random(20261225);
     int kills = 0;
     int unkilled = 0;
+    // Clean syncs that found entries a killed board had left: the kills
+    // fell in the sending, and not only in the reading.
+    int leftInQueue = 0;
     int round = 1;
     // The moments are spread over the usual sync; a board that ends its
     // sync first is not counted, and every round queues more.
@@ -171,7 +179,11 @@ void TestSyncKill::killedSyncLosesAndDoublesNothing()
                 ++unkilled;
             }
         }
-        QVERIFY2(runBoard(-1, 0), qPrintable(QStringLiteral("the sync after round %1").arg(round - 1)));
+        int left = 0;
+        QVERIFY2(runBoard(-1, 0, nullptr, nullptr, &left),
+                 qPrintable(QStringLiteral("the sync after round %1").arg(round - 1)));
+        if (left > 0)
+            ++leftInQueue;
         checkAgreement();
         if (QTest::currentTestFailed()) {
             qWarning("after round %d", round - 1);
@@ -179,8 +191,10 @@ void TestSyncKill::killedSyncLosesAndDoublesNothing()
         }
     }
     QCOMPARE(kills, Kills);
-    qInfo("%d boards killed in their syncs, %d ended theirs first, over %d rounds; a sync took %lld us", kills,
-          unkilled, round, usual);
+    QVERIFY(leftInQueue > 0);
+    qInfo("%d boards killed in their syncs, %d ended theirs first, over %d rounds; %d of %d clean syncs found "
+          "entries left; a sync took %lld us",
+          kills, unkilled, round, leftInQueue, Kills / KillsPerCheck, usual);
 }
 
 int main(int argc, char **argv)
