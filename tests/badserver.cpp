@@ -109,6 +109,23 @@ void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
                             + object("bare.ics", "\"n\"", QByteArray()) + "<d:sync-token>bad-1</d:sync-token>"));
         }
         break;
+    case Fault::RefusesSomeObjects: {
+        const QByteArray line = aRequest.left(aRequest.indexOf("\r\n"));
+        const bool changing = aRequest.contains("\r\nIf-Match:") || line.startsWith("DELETE");
+        if (line.contains("/forbidden-") || (line.contains("/locked-") && changing))
+            aSocket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+        else if (line.contains("/unsupported-"))
+            aSocket->write("HTTP/1.1 415 Unsupported Media Type\r\nContent-Length: 0\r\n\r\n");
+        else if (line.contains("/busy-"))
+            aSocket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        else if (line.startsWith("PUT"))
+            aSocket->write("HTTP/1.1 201 Created\r\nETag: \"1\"\r\nContent-Length: 0\r\n\r\n");
+        else if (line.startsWith("DELETE"))
+            aSocket->write("HTTP/1.1 204 No Content\r\n\r\n");
+        else
+            aSocket->write(multistatus("<d:sync-token>refusing-1</d:sync-token>"));
+        break;
+    }
     case Fault::OffersNoSyncCollection:
         if (aRequest.startsWith("PROPFIND") && aRequest.contains("\r\nDepth: 0\r\n")) {
             aSocket->write(multistatus(

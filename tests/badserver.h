@@ -21,7 +21,12 @@ public:
         // server without RFC 6578, whose collection has a ctag.
         RedirectsWithin,
         SendsOneBadObject,
-        OffersNoSyncCollection
+        OffersNoSyncCollection,
+        // Objects named for how they are refused: forbidden-* and
+        // unsupported-* are never taken (403, 415); locked-* is made but
+        // then neither changed nor removed (403); busy-* is refused for a
+        // while (503). Any other is taken.
+        RefusesSomeObjects
     };
 
     explicit BadServer(Fault aFault);

@@ -1,3 +1,4 @@
+#include "badserver.h"
 #include "radicaleserver.h"
 #include "share/caldavclient.h"
 #include "share/sharesync.h"
@@ -66,6 +67,8 @@ public:
         QObject::connect(sync.get(), &ShareSync::eventsGone, [this](const QStringList &aUids) { gone += aUids; });
         QObject::connect(sync.get(), &ShareSync::overruled,
                          [this](const QString &aSentence) { overruled.append(aSentence); });
+        QObject::connect(sync.get(), &ShareSync::refused,
+                         [this](const QString &aSentence) { refused.append(aSentence); });
     }
 
     QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
@@ -95,6 +98,7 @@ public:
     QStringList arrived;
     QStringList gone;
     QStringList overruled;
+    QStringList refused;
 
 private:
     static int boards;
@@ -121,6 +125,8 @@ private slots:
     void resentAfterKillDoublesNothing_data();
     void resentAfterKillDoublesNothing();
     void unchangedSyncCostsTheSameAtAnySize();
+    void refusedForGoodLeavesTheQueue_data();
+    void refusedForGoodLeavesTheQueue();
 
 private:
     // Two boards sharing a new calendar.
@@ -477,6 +483,65 @@ void TestShareSync::unchangedSyncCostsTheSameAtAnySize()
     }
     // The sync-collection report alone, however large the calendar.
     QCOMPARE(costs, QList<int>({1, 1, 1, 1}));
+}
+
+void TestShareSync::refusedForGoodLeavesTheQueue_data()
+{
+    QTest::addColumn<QString>("id");
+    // What the board does to the event after adding it: nothing, change or
+    // remove it.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("forGood");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("add forbidden") << QStringLiteral("forbidden-1") << QString() << true
+                                   << QStringLiteral(
+                                          "The server refused Pour concrete on 2026-03-09 made on this board: "
+                                          "it is on this board only, and not shared.");
+    QTest::newRow("add of data not taken") << QStringLiteral("unsupported-1") << QString() << true
+                                           << QStringLiteral("The server refused Pour concrete on 2026-03-09 made on "
+                                                             "this board: it is on this board only, and not shared.");
+    QTest::newRow("change of a read-only event")
+        << QStringLiteral("locked-1") << QStringLiteral("change") << true
+        << QStringLiteral("The server refused the change to Pour concrete on 2026-03-09 made on this board: the "
+                          "server's version stands.");
+    QTest::newRow("removal of a read-only event")
+        << QStringLiteral("locked-1") << QStringLiteral("remove") << true
+        << QStringLiteral("The server refused a removal made on this board: the event stays as the server holds it.");
+    QTest::newRow("server busy for a while") << QStringLiteral("busy-1") << QString() << false << QString();
+}
+
+void TestShareSync::refusedForGoodLeavesTheQueue()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, then);
+    QFETCH(bool, forGood);
+    QFETCH(QString, sentence);
+    BadServer server(BadServer::Fault::RefusesSomeObjects);
+    Board board(files.filePath(QStringLiteral("board%1.schedule").arg(++boardFiles)), server.calendarUrl(), QString());
+    QVERIFY(board.sync->queueAdd(boardEvent(id, 7, 15)));
+    if (!then.isEmpty()) {
+        QVERIFY(board.syncOnce());
+        QCOMPARE(board.sync->queued(), 0);
+        QVERIFY(then == QLatin1String("change") ? board.sync->queueChange(boardEvent(id, 9, 17))
+                                                : board.sync->queueRemove(id));
+    }
+    // Behind the refused entry, and made on top of it.
+    QVERIFY(board.sync->queueChange(boardEvent(id, 10, 12)));
+    QVERIFY(board.sync->queueAdd(boardEvent(QStringLiteral("kept-1"), 7, 15)));
+    const bool synced = board.syncOnce();
+    if (!forGood) {
+        // Tried again at the next sync, and nothing behind it is lost.
+        QVERIFY(!synced);
+        QCOMPARE(board.sync->queued(), 3);
+        QVERIFY(board.refused.isEmpty());
+        return;
+    }
+    QVERIFY2(synced, qPrintable(board.sync->failure()));
+    QCOMPARE(board.sync->queued(), 0);
+    QCOMPARE(board.refused, QStringList{sentence});
+    QVERIFY(board.overruled.isEmpty());
+    // Where the server holds a version, the board takes it back.
+    QCOMPARE(board.arrived.contains(id), !then.isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -52,6 +52,16 @@ bool isSuccess(int aStatus)
     return aStatus >= 200 && aStatus <= 299;
 }
 
+// A refusal of the object itself, said again to every try: a request the
+// server cannot read, one it forbids (RFC 4791's preconditions, a calendar
+// the user may only read), a conflict with another object, or data it does
+// not take. A server that is busy, locked or failing may take it later.
+bool isRejection(int aStatus)
+{
+    return aStatus == 400 || aStatus == 403 || aStatus == 405 || aStatus == 409 || aStatus == 413 || aStatus == 415
+        || aStatus == 422;
+}
+
 // What is left of iCalendar text once the server has wrapped it in XML; a
 // server that sends anything else has sent no object.
 bool looksLikeCalendar(const QByteArray &aData)
@@ -140,6 +150,8 @@ QString CalDavClient::reason(Failure aFailure)
         return tr("Plain http is only for a server on this machine; use https.");
     case Failure::Refused:
         return tr("The server refused the request.");
+    case Failure::Rejected:
+        return tr("The server refused the event for good.");
     }
     return QString();
 }
@@ -487,7 +499,7 @@ void CalDavClient::put(const QString &aHref, const QByteArray &aData, const QByt
         else if (isSuccess(aAnswer.status))
             emit stored(href, aAnswer.etag);
         else
-            fail(href, Failure::Refused);
+            fail(href, isRejection(aAnswer.status) ? Failure::Rejected : Failure::Refused);
     });
 }
 
@@ -501,6 +513,6 @@ void CalDavClient::remove(const QString &aHref, const QByteArray &aEtag)
         else if (isSuccess(aAnswer.status) || aAnswer.status == 404)
             emit removed(href);
         else
-            fail(href, Failure::Refused);
+            fail(href, isRejection(aAnswer.status) ? Failure::Rejected : Failure::Refused);
     });
 }

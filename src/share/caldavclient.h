@@ -77,7 +77,10 @@ public:
         RedirectRefused,
         Malformed,
         PlainHttpRefused,
-        Refused
+        Refused,
+        // A put or remove that the server will refuse however often it is
+        // sent: the object itself is not taken, where Refused may pass.
+        Rejected
     };
     Q_ENUM(Failure)
 

@@ -292,6 +292,32 @@ void ShareSync::overrule(const QString &aUid)
     }
 }
 
+void ShareSync::reject()
+{
+    const QString &uid = current.event.id;
+    const QString day = current.event.day.toString(Qt::ISODate);
+    if (!begin())
+        return;
+    if (current.operation == Operation::Remove) {
+        outcome.refusals.append(tr("The server refused a removal made on this board: the event stays as the "
+                                   "server holds it."));
+    } else if (!current.etag.isEmpty()) {
+        outcome.refusals.append(tr("The server refused the change to %1 on %2 made on this board: the server's "
+                                   "version stands.")
+                                    .arg(current.event.typeName, day));
+    } else {
+        outcome.refusals.append(tr("The server refused %1 on %2 made on this board: it is on this board only, "
+                                   "and not shared.")
+                                    .arg(current.event.typeName, day));
+    }
+    // The board takes the server's version back, where there is one.
+    if (!current.etag.isEmpty())
+        arrive(uid);
+    if (!end(dropQueued(uid, std::numeric_limits<qint64>::max())))
+        return;
+    pushNext();
+}
+
 void ShareSync::arrive(const QString &aUid)
 {
     if (aUid.isEmpty())
@@ -469,6 +495,13 @@ void ShareSync::onFailed(const QString &aHref, CalDavClient::Failure aReason)
     Q_UNUSED(aHref)
     if (!pushing && !pulling)
         return;
+    if (pushing && aReason == CalDavClient::Failure::Rejected) {
+        // Sent again it would be refused again, and every entry behind it
+        // would wait for ever.
+        pushing = false;
+        reject();
+        return;
+    }
     pushing = false;
     pulling = false;
     finish(false, CalDavClient::reason(aReason));
@@ -494,6 +527,8 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
     outcome = Outcome();
     for (const QString &sentence : done.sentences)
         emit overruled(sentence);
+    for (const QString &sentence : done.refusals)
+        emit refused(sentence);
     if (!done.arrived.isEmpty())
         emit eventsArrived(QStringList(done.arrived.cbegin(), done.arrived.cend()));
     if (!done.gone.isEmpty())

@@ -78,6 +78,9 @@ signals:
     // A change of the board's that the server's version overruled, said so
     // that a person can read it.
     void overruled(const QString &aSentence);
+    // A change of the board's that the server refused for good, and so
+    // left the queue, said so that a person can read it.
+    void refused(const QString &aSentence);
     // A sync ended, well or not.
     void statusChanged();
 
@@ -105,6 +108,7 @@ private:
         QSet<QString> arrived;
         QSet<QString> gone;
         QStringList sentences;
+        QStringList refusals;
     };
     struct Known
     {
@@ -126,6 +130,10 @@ private:
     bool hasQueued(const QString &aUid) const;
     QString uidAt(const QString &aHref) const;
     void overrule(const QString &aUid);
+    // Drops the entry whose request the server refused for good, and every
+    // later one of its event, each made on top of it; the server's version,
+    // if it holds one, stands.
+    void reject();
     // Whether the server's text holds the same event as the one sent.
     bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const;
     void arrive(const QString &aUid);
