@@ -398,10 +398,19 @@ SmallDisk onSmallDisk(const QString &aFolder, const char *aTest, QByteArray *aOu
     }
     const QString disk = aFolder + "/disk";
     QDir().mkdir(disk);
+    // In a sanitized build, LeakSanitizer's own thread fails on a
+    // thread-local block it cannot read in the namespace's program, once
+    // the test there has passed. The program runs with every other check,
+    // but its leaks are not looked for. Given to the shell, which would
+    // take the inherited setting over a second one.
+    QByteArray sanitizing = qgetenv("ASAN_OPTIONS");
+    if (!sanitizing.isEmpty())
+        sanitizing += ":detect_leaks=0";
     // 77: the small disk could not be mounted here.
     ChildProgram child({"unshare", geteuid() == 0 ? "-m" : "-rm", "--propagation", "private", "sh", "-c",
-                        "mount -t tmpfs -o size=384k tmpfs \"$0\" || exit 77; exec \"$1\" \"$2\"",
-                        QFile::encodeName(disk), QFile::encodeName(QCoreApplication::applicationFilePath()), aTest},
+                        "mount -t tmpfs -o size=384k tmpfs \"$0\" || exit 77; ASAN_OPTIONS=\"$3\" exec \"$1\" \"$2\"",
+                        QFile::encodeName(disk), QFile::encodeName(QCoreApplication::applicationFilePath()), aTest,
+                        sanitizing},
                        {"SCHEDULE_SMALL_DISK=" + QFile::encodeName(disk)});
     if (!child.finish()) {
         *aOutput = "unshare could not be started";
