@@ -58,6 +58,13 @@ QT_QPA_PLATFORM=offscreen ./bench_editing . >>"$lines"
 QT_QPA_PLATFORM=offscreen ./bench_todaystart ./startup_schedule /dev/shm 5 >>"$lines"
 on_xvfb env QT_QPA_PLATFORM=xcb ./bench_todaystart ./startup_schedule /dev/shm 5 >>"$lines"
 QT_QPA_PLATFORM=offscreen ./bench_todayaccept /dev/shm >>"$lines"
+# The sync engine against Debian's radicale over TLS on loopback, which
+# BUILD_PACKAGES installs with openssl; said and left out where it is not.
+if [ -x /usr/bin/radicale ]; then
+    ./bench_share 3 >>"$lines"
+else
+    echo "Share figures skipped: /usr/bin/radicale is not installed" >&2
+fi
 if ! $quick; then
     # Each event goes through the real screens: 11,100 of them on each
     # platform, about seven minutes each.
