@@ -3,8 +3,9 @@
 # ratio measured side by side in the same run: medians, with the spread of
 # the program's runs (lowest and highest against the median). Each benchmark
 # prints its figures as JSON lines; this gathers one run's lines, with the
-# run's date, commit and machine, into bench/figures/bench.json and makes
-# bench/RESULTS.md from every file in bench/figures/.
+# run's date, commit and machine, into bench/figures/bench.json (the sync
+# engine's into bench/figures/share.json) and makes bench/RESULTS.md from
+# every file in bench/figures/.
 #   scripts/bench.sh [RUNS]           (start-up runs of each program, 10 by default)
 #   scripts/bench.sh --quick [RUNS]   without the today panel's quarter of an
 #                                     hour; its file stays in the build folder
@@ -30,12 +31,18 @@ build_preset bench >/dev/null
 root=$PWD
 bench=build-bench/bench
 lines=$root/$bench/figures.jsonl
+# The share's figures go to a file of their own, so that a run of them
+# alone (bench_share's own) replaces only them.
+share_lines=$root/$bench/share.jsonl
 if $quick; then
     output=$root/$bench/bench-quick.json
+    share_output=$root/$bench/share-quick.json
 else
     output=$root/bench/figures/bench.json
+    share_output=$root/bench/figures/share.json
 fi
 : >"$lines"
+: >"$share_lines"
 on_xvfb() {
     xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" "$@"
 }
@@ -58,6 +65,13 @@ QT_QPA_PLATFORM=offscreen ./bench_editing . >>"$lines"
 QT_QPA_PLATFORM=offscreen ./bench_todaystart ./startup_schedule /dev/shm 5 >>"$lines"
 on_xvfb env QT_QPA_PLATFORM=xcb ./bench_todaystart ./startup_schedule /dev/shm 5 >>"$lines"
 QT_QPA_PLATFORM=offscreen ./bench_todayaccept /dev/shm >>"$lines"
+# The sync engine against Debian's radicale over TLS on loopback, which
+# BUILD_PACKAGES installs with openssl; said and left out where it is not.
+if [ -x /usr/bin/radicale ]; then
+    ./bench_share 3 >>"$share_lines"
+else
+    echo "Share figures skipped: /usr/bin/radicale is not installed" >&2
+fi
 if ! $quick; then
     # Each event goes through the real screens: 11,100 of them on each
     # platform, about seven minutes each.
@@ -70,8 +84,14 @@ machine="$(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -
 mkdir -p "$(dirname "$output")"
 /usr/bin/python3 bench/results.py gather "$lines" "$output" \
     --date "$date" --commit "$commit" --machine "$machine"
+outputs=("$output")
+if [ -s "$share_lines" ]; then
+    /usr/bin/python3 bench/results.py gather "$share_lines" "$share_output" \
+        --date "$date" --commit "$commit" --machine "$machine"
+    outputs+=("$share_output")
+fi
 if $quick; then
-    /usr/bin/python3 bench/results.py write --figures "$output" --results -
+    /usr/bin/python3 bench/results.py write --figures "${outputs[@]}" --results -
 else
     /usr/bin/python3 bench/results.py write
 fi

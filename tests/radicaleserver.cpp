@@ -155,7 +155,7 @@ bool RadicaleServer::waitUntilListening()
     return true;
 }
 
-bool RadicaleServer::createCalendar(const QString &aName, const QByteArray &aCalendar)
+bool RadicaleServer::createCalendar(const QString &aName, const QByteArray &aCalendar, int aSeconds)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(calendarUrl(aName).adjusted(QUrl::RemoveUserInfo));
@@ -173,7 +173,7 @@ bool RadicaleServer::createCalendar(const QString &aName, const QByteArray &aCal
         reply = network.put(request, aCalendar);
     }
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    const bool done = finished.wait(StartWait);
+    const bool done = finished.wait(aSeconds * 1000);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     delete reply;
     if (!done || status < 200 || status > 299) {

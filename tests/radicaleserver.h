@@ -40,8 +40,9 @@ public:
     QString otherCaFile() const;
 
     // Makes the calendar, empty or holding one object for each VEVENT of
-    // the whole calendar given.
-    bool createCalendar(const QString &aName, const QByteArray &aCalendar = QByteArray());
+    // the whole calendar given, waiting aSeconds at most for radicale, which
+    // takes a while over thousands of them.
+    bool createCalendar(const QString &aName, const QByteArray &aCalendar = QByteArray(), int aSeconds = 15);
 
 private:
     bool makeCertificate(const QString &aName);
