@@ -18,8 +18,10 @@
 namespace {
 
 const int Wait = 15000;
-// Kills over the run, and a clean sync and a check after every few.
-const int Kills = 200;
+// Kills over the run, and a clean sync and a check after every few. Where
+// each program takes seconds to start, under an emulator, the build asks
+// for fewer through SYNC_KILLS.
+const int Kills = qEnvironmentVariableIsSet("SYNC_KILLS") ? qEnvironmentVariableIntValue("SYNC_KILLS") : 200;
 const int KillsPerCheck = 2;
 const QString Calendar = QStringLiteral("site");
 
