@@ -1,6 +1,7 @@
 #include "viewdialog.h"
 #include "ui_viewdialog.h"
 
+#include "clock.h"
 #include "event.h"
 #include "eventstorage.h"
 #include "pictures/picture.h"
@@ -28,6 +29,9 @@ ViewDialog::ViewDialog(EventStorage *aStorage, EventEditor *aEditor, DayOrder aO
     // The form names a file beside the working directory, which need not
     // exist; the button always shows the compiled-in picture.
     form->backButton->setIcon(Picture::icon(":appdata/back.jpg"));
+    // The toolkit's calendar opens on the machine's today; the program's own
+    // is the one today's mark follows.
+    form->calendarWidget->setSelectedDate(Clock::now().date());
     fillCalendar(storage);
     connect(form->calendarWidget, &QCalendarWidget::clicked, this, &ViewDialog::viewDay);
     keepSelectedDayGround();

@@ -1,5 +1,6 @@
 #include "choosedatesdialog.h"
 #include "createeventdialog.h"
+#include "editing/eventeditor.h"
 #include "event.h"
 #include "eventmodel.h"
 #include "eventstorage.h"
@@ -231,6 +232,17 @@ qreal greenShare(QCalendarWidget *aCalendar, QDate aDay)
     return qreal(green) / (cell.width() * cell.height());
 }
 
+// The middle of a day's cell under its number, clear of the frame a
+// selected marked day has at its edges: where today shows its bar, what a
+// person tells today by.
+Look underNumber(QCalendarWidget *aCalendar, QDate aDay)
+{
+    const QRect cell = GuiTest::dayCell(aCalendar, aDay);
+    const int top = cell.center().y() + cell.height() / 5;
+    const QRect under(cell.left() + cell.width() / 3, top, cell.width() / 3, cell.bottom() - cell.height() / 8 - top);
+    return lookOf(GuiTest::calendarView(aCalendar)->viewport(), under);
+}
+
 }
 
 class TestContrast : public QObject
@@ -244,6 +256,8 @@ private slots:
     void coloursReachTheirFloor();
     void calendarOverviewReadsInDaylight_data();
     void calendarOverviewReadsInDaylight();
+    void todayKeepsItsMark_data();
+    void todayKeepsItsMark();
     void datePickerShowsPastDaysUnavailable_data();
     void datePickerShowsPastDaysUnavailable();
     void tapOnPastDayLeavesToday_data();
@@ -388,6 +402,81 @@ void TestContrast::calendarOverviewReadsInDaylight()
     overview.exec();
     VERIFY_SCRIPT(script);
     QVERIFY(findings.count() > 100);
+    QVERIFY2(findings.clean(), qPrintable(findings.report()));
+}
+
+void TestContrast::todayKeepsItsMark_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("todayMarked");
+    QTest::newRow("Fusion, today plain") << "Fusion" << false;
+    QTest::newRow("Fusion, today marked") << "Fusion" << true;
+    QTest::newRow("Windows, today plain") << "Windows" << false;
+    QTest::newRow("Windows, today marked") << "Windows" << true;
+}
+
+// Today carries a mark of its own under its number, 3:1 from its ground,
+// whether selected or not, on a plain day's white or a marked day's green;
+// no other day carries it, selected or not. It stays when another day is
+// tapped, and when the overview fills its marks again after a day's
+// details close.
+void TestContrast::todayKeepsItsMark()
+{
+    if (!StyleDrawsDays)
+        QSKIP("Qt 5's calendar draws its days past the style");
+    QFETCH(bool, todayMarked);
+    useKiosk();
+    QList<QDate> marked{Monday};
+    if (todayMarked)
+        marked << Today;
+    std::vector<std::unique_ptr<Event>> events;
+    EventStorage storage;
+    for (const QDate day : marked) {
+        events.push_back(std::make_unique<Event>());
+        events.back()->setDate(day);
+        events.back()->setTime(8, 12);
+        events.back()->setEventType(catalogue.model()->index(0, 0));
+        storage.addEvent(events.back().get());
+    }
+    EventEditor editor(&storage, &catalogue, nullptr, nullptr);
+    const QDate plain = Today.addDays(1);
+    Findings findings;
+    auto checkToday = [&](QCalendarWidget *aCalendar, const QString &aWhen) {
+        const Look today = underNumber(aCalendar, Today);
+        findings.check("today's mark " + aWhen + " (" + today.ink.name() + " on " + today.ground.name() + ")",
+                       today.contrast(), MarkFloor);
+        for (const QDate other : {plain, Monday, Today.addDays(2)}) {
+            const Look look = underNumber(aCalendar, other);
+            QVERIFY2(look.contrast() < 1.5,
+                     qPrintable(dayName(aCalendar, other, marked) + " " + aWhen + " carries a mark: " + look.ink.name()
+                                + " on " + look.ground.name()));
+        }
+    };
+    ModalScript script;
+    script
+        .when("ViewDialog",
+              [&](QWidget *overview) {
+                  QCalendarWidget *calendar = GuiTest::calendarOf(overview);
+                  QCOMPARE(calendar->selectedDate(), Today);
+                  checkToday(calendar, "selected");
+                  GuiTest::tapDay(calendar, plain);
+                  QTRY_COMPARE_WITH_TIMEOUT(calendar->selectedDate(), plain, GuiTest::ScreenWait);
+                  checkToday(calendar, "beside the selection");
+                  GuiTest::tapDay(calendar, Monday);
+              })
+        .when("ShowInfoDialog", [](QWidget *details) { GuiTest::tapButton(details, "backButton"); })
+        .when("ViewDialog", [&](QWidget *overview) {
+            QCalendarWidget *calendar = GuiTest::calendarOf(overview);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), overview, GuiTest::ScreenWait);
+            QCOMPARE(calendar->selectedDate(), Monday);
+            checkToday(calendar, "after the marks are filled again");
+            GuiTest::tapButtonAfterAPause(overview, "backButton");
+        });
+    ViewDialog overview(&storage, &editor, nullptr);
+    script.start();
+    overview.exec();
+    VERIFY_SCRIPT(script);
+    QCOMPARE(findings.count(), 3);
     QVERIFY2(findings.clean(), qPrintable(findings.report()));
 }
 

@@ -1,11 +1,13 @@
 #include "kiosk/touchstyle.h"
 
+#include "clock.h"
 #include "kiosk/arrowiconengine.h"
 #include "kiosk/contrast.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOption>
@@ -20,6 +22,27 @@ const qreal SelectionOnBase = 10;
 const int GreySaturation = 32;
 // A scroll bar's groove, a shade under the window so that its length shows.
 const int GrooveDarker = 110;
+
+// The day a cell of a calendar's grid stands for, invalid for a cell of
+// another view or a heading. The toolkit keeps the cell's date to itself;
+// its grid starts on the first of the shown month or on a day of the month
+// before, and then runs on one day a cell.
+QDate dayOfCell(const QModelIndex &aIndex, const QWidget *aWidget)
+{
+    const auto *calendar = aWidget ? qobject_cast<const QCalendarWidget *>(aWidget->parentWidget()) : nullptr;
+    if (!calendar || !aIndex.isValid())
+        return QDate();
+    const int firstRow = calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    if (aIndex.row() < firstRow || aIndex.column() < firstColumn)
+        return QDate();
+    const int firstDay = aIndex.model()->index(firstRow, firstColumn).data().toInt();
+    const QDate firstOfShown(calendar->yearShown(), calendar->monthShown(), 1);
+    QDate start = firstDay == 1 ? firstOfShown : firstOfShown.addMonths(-1);
+    start.setDate(start.year(), start.month(), firstDay);
+    const int columns = aIndex.model()->columnCount() - firstColumn;
+    return start.addDays((aIndex.row() - firstRow) * columns + aIndex.column() - firstColumn);
+}
 
 }
 
@@ -157,6 +180,8 @@ void TouchStyle::drawControl(ControlElement aElement, const QStyleOption *aOptio
             aPainter->fillRect(QRect(cell.left(), cell.top(), width, cell.height()), frame);
             aPainter->fillRect(QRect(cell.right() - width + 1, cell.top(), width, cell.height()), frame);
         }
+        if (dayOfCell(item->index, aWidget) == Clock::now().date())
+            drawTodayBar(readable, aPainter);
         return;
     }
     QProxyStyle::drawControl(aElement, aOption, aPainter, aWidget);
@@ -174,6 +199,22 @@ QIcon TouchStyle::standardIcon(StandardPixmap aIcon, const QStyleOption *aOption
         return QIcon(new ArrowIconEngine(aIcon == SP_ArrowLeft ? Qt::LeftArrow : Qt::RightArrow, arrow));
     }
     return QProxyStyle::standardIcon(aIcon, aOption, aWidget);
+}
+
+// Today carries a bar under its number in the number's own colour, which
+// stands from every ground a day has (plain, marked, gone by, selected):
+// drawn here rather than in the calendar's formats, it stays through the
+// formats being filled again, and whichever day is selected.
+void TouchStyle::drawTodayBar(const QStyleOptionViewItem &aItem, QPainter *aPainter) const
+{
+    const QRect cell = aItem.rect;
+    const QPalette::ColorRole role = (aItem.state & State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    const int frame = qMax(1, sizes.gap() / 2);
+    const int thickness = qMax(2, sizes.gap() / 3);
+    const int textBottom = cell.center().y() + QFontMetrics(aItem.font).ascent() / 2 + thickness;
+    const int top = qMin(textBottom, cell.bottom() - frame - thickness);
+    const int width = qMax(thickness, cell.width() / 2);
+    aPainter->fillRect(QRect(cell.center().x() - width / 2, top, width, thickness), aItem.palette.color(role));
 }
 
 // One item of a list or a calendar, with its colours taken only as far as it

@@ -16,7 +16,8 @@ class QStyleOptionViewItem;
 // It is also drawn for daylight: every text of a list or a calendar stands
 // at least 4.5:1 from what is behind it, and every mark (a day's coloured
 // ground, the selection, a scroll bar's handle, the calendar's month
-// arrows) 3:1 from what is beside it.
+// arrows) 3:1 from what is beside it. Today carries a bar under its
+// number, whichever day is selected.
 class TouchStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
 
 private:
     QColor makeReadable(QStyleOptionViewItem *aItem, const QWidget *aWidget) const;
+    void drawTodayBar(const QStyleOptionViewItem &aItem, QPainter *aPainter) const;
     void drawScrollBar(const QStyleOptionSlider *aBar, QPainter *aPainter, const QWidget *aWidget) const;
     void drawSpinBox(const QStyleOptionComplex *aOption, QPainter *aPainter, const QWidget *aWidget) const;
     void drawSpinButton(const QStyleOptionComplex *aOption, QPainter *aPainter, const QWidget *aWidget,
