@@ -35,6 +35,13 @@ CRASH_LOOP = 5
 # screen's glass is of the same size (board/sitescheduler-touch.desc).
 PANEL = (800, 480)
 PANEL_INCHES = 7
+PANEL_PIXELS_PER_MM = (PANEL[0] ** 2 + PANEL[1] ** 2) ** 0.5 / (PANEL_INCHES * 25.4)
+# A finger's target, and the pixel at its edge that Fusion leaves out of a
+# button's drawn frame.
+TARGET_MM = 9
+FRAME_EDGE_PIXELS = 1
+# The kiosk's schedule, as its unit names it.
+SCHEDULE = "/var/lib/sitescheduler/schedule.db"
 DOUBLE_TAP_DRIFT_MM = 2.0
 # A double tap's date picker comes within this long, or the double tap was
 # lost.
@@ -874,39 +881,102 @@ def panel_again(run):
                                   and screens.text_pixels(s, today) > rows_before + screens.ROW_TEXT_PIXELS, 30)
 
         main = checks.run("the event kept through the power cut stands under Today", under_today)
-        if not main:
-            return checks.not_run("View and the day's details", "no event under Today")
-        main = main.value
-        keep(run, main, "main-window")
-
-        def overview():
-            wait_for_finger(again)
-            # View, and a tap on the day it marks green: today, which holds
-            # the event.
-            again.finger.tap(main, *screens.top_row_tiles(main)[1])
-            return again.wait_for("the calendar overview", screens.date_picker, 60)
-
-        shown = checks.run("a tap on View opens the calendar overview", overview)
-        if not shown:
-            return checks.not_run("the day's details", "no calendar overview")
-        shown = shown.value
-        checks.run("the calendar overview covers the display", screens.check_covers, "the calendar overview", shown,
-                   main, says=str)
-        keep(run, shown, "calendar-overview")
-
-        def details():
-            again.finger.tap(shown, *screens.marked_day(shown))
-            return again.wait_for("the day details", lambda s: screens.selection_points(s) < screens.SELECTION_POINTS
-                                  and not screens.kiosk_main_window(s), 60)
-
-        day = checks.run("a tap on the day marked green opens the day's details", details)
-        if day:
-            checks.run("the day's details cover the display", screens.check_covers, "the day details", day.value,
-                       shown, says=str)
-            keep(run, day.value, "day-details")
+        if main:
+            view_the_event(run, again, main.value)
+        else:
+            checks.not_run("View and the day's details", "no event under Today")
+        damaged_schedule(run, again)
     finally:
         again.stop()
         os.remove(run.panel["disk"])
+
+
+def view_the_event(run, again, main):
+    """View and a tap on the day it marks green: today, which holds the
+    event kept through the power cut."""
+    checks = run.checks
+    keep(run, main, "main-window")
+
+    def overview():
+        wait_for_finger(again)
+        # View, and a tap on the day it marks green: today, which holds
+        # the event.
+        again.finger.tap(main, *screens.top_row_tiles(main)[1])
+        return again.wait_for("the calendar overview", screens.date_picker, 60)
+
+    shown = checks.run("a tap on View opens the calendar overview", overview)
+    if not shown:
+        return checks.not_run("the day's details", "no calendar overview")
+    shown = shown.value
+    checks.run("the calendar overview covers the display", screens.check_covers, "the calendar overview", shown,
+               main, says=str)
+    keep(run, shown, "calendar-overview")
+
+    def details():
+        again.finger.tap(shown, *screens.marked_day(shown))
+        return again.wait_for("the day details", lambda s: screens.selection_points(s) < screens.SELECTION_POINTS
+                              and not screens.kiosk_main_window(s), 60)
+
+    day = checks.run("a tap on the day marked green opens the day's details", details)
+    if day:
+        checks.run("the day's details cover the display", screens.check_covers, "the day details", day.value,
+                   shown, says=str)
+        keep(run, day.value, "day-details")
+
+
+def damaged_schedule(run, board):
+    """The kiosk started on a damaged schedule, a file that begins as an
+    SQLite database but holds none (a file that does not begin as one is
+    refused, and the program ends): it is moved aside, and the notice
+    saying so fills the panel, with nothing of the main window beside it,
+    and an OK a finger's size; a tap on OK brings the main window."""
+    checks = run.checks
+    rest = "the notice's OK and the main window after it"
+    main = checks.run("the main window stands before the schedule is damaged", board.wait_for, "the main window",
+                      screens.kiosk_main_window, 60)
+    if not main:
+        return checks.not_run(rest, "no main window")
+    main = main.value
+
+    def started():
+        # The stop brings the login prompt back; the start waits for it, as
+        # after Quit, or the prompt's late start would end the kiosk again.
+        board.guest_ok("systemctl stop %s" % KIOSK)
+        wait_for_login_prompt(board, "after the kiosk's stop")
+        board.guest_ok("printf 'SQLite format 3\\000 but damaged after its header\\n' >%s;"
+                       " chown sitescheduler:sitescheduler %s; chmod 0600 %s; systemctl start %s"
+                       % (SCHEDULE, SCHEDULE, SCHEDULE, KIOSK))
+        try:
+            return board.wait_for("the notice of the damaged schedule", screens.message_box, 60)
+        except AssertionError as failure:
+            journal = board.guest("journalctl -b -u %s -n 12 --no-pager; ls -l %s" % (
+                KIOSK, os.path.dirname(SCHEDULE)))[1]
+            raise AssertionError("%s; the journal's last lines: %s" % (failure, " | ".join(journal.splitlines())))
+
+    notice = checks.run("the kiosk started on a damaged schedule shows a notice over the whole main window",
+                        started)
+    if not notice:
+        return checks.not_run(rest, "no notice")
+    notice = notice.value
+    keep(run, notice, "damaged-schedule-notice")
+    checks.run("the notice covers the display", screens.check_covers, "the notice", notice, main, says=str)
+
+    def ok_size():
+        left, top, right, bottom = screens.lowest_button(notice)
+        width, height = right - left + FRAME_EDGE_PIXELS, bottom - top + FRAME_EDGE_PIXELS
+        smaller = min(width, height) / PANEL_PIXELS_PER_MM
+        assert smaller >= TARGET_MM, "OK is %dx%d px, %.1f mm across its smaller side" % (width, height, smaller)
+        return width / PANEL_PIXELS_PER_MM, height / PANEL_PIXELS_PER_MM
+
+    checks.run("the notice's OK is at least %d mm" % TARGET_MM, ok_size, says=lambda v: "%.1f x %.1f mm" % v)
+
+    def tapped():
+        wait_for_finger(board)
+        left, top, right, bottom = screens.lowest_button(notice)
+        board.finger.tap(notice, (left + right) // 2, (top + bottom) // 2)
+        board.wait_for("the main window after OK", screens.kiosk_main_window, 60)
+
+    checks.run("a tap on the notice's OK brings the main window", tapped)
 
 
 def image_figures(run):

@@ -268,6 +268,26 @@ def main_window_ground(shown):
     return shown.share(lambda c: near(c, WINDOW, 3)) > 0.6
 
 
+def lowest_button(shown):
+    """The box (left, top, right, bottom) of the lowest push button in the
+    screen's lower half: a frame off the window's ground, as Fusion draws
+    it, with text inside it. None where there is none."""
+    half = shown.height // 2
+    found = []
+    for group in blobs(shown.points(lambda c: not near(c, WINDOW, 3), (0, half, shown.width, shown.height), 2)):
+        box = (min(p[0] for p in group), min(p[1] for p in group), max(p[0] for p in group) + 2,
+               max(p[1] for p in group) + 2)
+        if box[2] - box[0] > 20 and box[3] - box[1] > 10 and text_pixels(shown, box) > 0:
+            found.append(box)
+    return max(found, key=lambda b: b[3]) if found else None
+
+
+def message_box(shown):
+    """A message box filling the display: the window's ground, none of the
+    main window's picture buttons, and a push button at its foot."""
+    return main_window_ground(shown) and not top_row_tiles(shown) and lowest_button(shown) is not None
+
+
 def kiosk_main_window(shown):
     return main_window_ground(shown) and len(top_row_tiles(shown)) == 3
 
