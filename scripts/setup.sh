@@ -7,7 +7,7 @@
 # its tests load at run time. Sharing reads and writes iCalendar through
 # libical; the CalDAV client's test runs Debian's radicale over TLS with a
 # certificate that openssl makes.
-TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd libical-dev radicale openssl)
+TOOL_PACKAGES=(cmake make g++ dpkg-dev file desktop-file-utils libgl-dev fonts-dejavu-core systemd pkg-config libical-dev radicale openssl)
 BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite)
 QT5_BUILD_PACKAGES=("${TOOL_PACKAGES[@]}" qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite)
 
