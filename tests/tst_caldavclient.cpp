@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -377,6 +379,11 @@ void TestCalDavClient::radicaleRefuses()
     QFETCH(QString, password);
     QFETCH(bool, otherCa);
     QFETCH(CalDavClient::Failure, reason);
+    // The name must lead to the server, which listens on 127.0.0.1 alone: a
+    // machine without a hosts file, a fresh container's, resolves no name.
+    if (host != QStringLiteral("127.0.0.1")
+        && !QHostInfo::fromName(host).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
+        QSKIP(qPrintable(host + " does not lead to 127.0.0.1 on this machine"));
     QVERIFY(radicale.createCalendar(QStringLiteral("refusing%1").arg(++calendars)));
     CalDavClient client(radicale.calendarUrl(QStringLiteral("refusing%1").arg(calendars), host), password);
     QVERIFY(client.setCaFile(otherCa ? radicale.otherCaFile() : radicale.caFile()));
