@@ -932,8 +932,14 @@ def damaged_schedule(run, board):
     and an OK a finger's size; a tap on OK brings the main window."""
     checks = run.checks
     rest = "the notice's OK and the main window after it"
-    main = checks.run("the main window stands before the schedule is damaged", board.wait_for, "the main window",
-                      screens.kiosk_main_window, 60)
+    def main_window():
+        # The checks before may have left the day's details open: a restart
+        # brings the main window, whose screen the notice is held against.
+        if not screens.kiosk_main_window(board.screen()):
+            board.guest_ok("systemctl restart %s" % KIOSK)
+        return board.wait_for("the main window", screens.kiosk_main_window, 60)
+
+    main = checks.run("the main window stands before the schedule is damaged", main_window)
     if not main:
         return checks.not_run(rest, "no main window")
     main = main.value
