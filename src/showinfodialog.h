@@ -1,7 +1,7 @@
 #ifndef SHOWINFODIALOG_H
 #define SHOWINFODIALOG_H
 
-#include "dayorder.h"
+#include "day/dayorder.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #ifndef VIEWDIALOG_H
 #define VIEWDIALOG_H
 
-#include "dayorder.h"
+#include "day/dayorder.h"
 
 #include <QDate>
 #include <QDialog>

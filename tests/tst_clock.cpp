@@ -1,5 +1,5 @@
 #include "clock.h"
-#include "hourtimer.h"
+#include "day/hourtimer.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "dayorder.h"
+#include "day/dayorder.h"
 #include "event.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "hourtimer.h"
+#include "day/hourtimer.h"
 
 #include "clock.h"
 
