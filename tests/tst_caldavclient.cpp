@@ -299,8 +299,9 @@ void TestCalDavClient::syncSeesAnotherClientsChanges()
     QVERIFY(next(officeOutcomes, 0));
     QCOMPARE(officeOutcomes.removed.count(), 1);
 
+    // A token this server never gave, which it refuses.
     if (tokenRefused)
-        known.syncToken = QStringLiteral("http://radicale.org/ns/sync/0000");
+        known.syncToken = QStringLiteral("urn:sitescheduler:test:token-never-given");
     const int requests = board->requestsSent();
     const CalDavChanges changes = syncedFrom(*board, known);
     // The report and one multiget; or the refused report, the ctag, the

@@ -25,6 +25,9 @@ void TestShareSettings::addressIsTakenOrRefused_data()
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("user");
+    // Addresses are only read here, never contacted: the settings make no
+    // connection. The rows just past loopback (128.0.0.1, ::2) show where
+    // plain http stops being allowed.
     QTest::newRow("https with user") << "https://crane@office.example/dav/site/" << true
                                      << "https://office.example/dav/site/"
                                      << "crane";
