@@ -944,6 +944,7 @@ void TestSchedule::unusableFileIsMovedAside_data()
                                          "end_hour INTEGER NOT NULL)"
                                       << shape;
     QTest::newRow("a trigger added") << "trigger" << shape;
+    QTest::newRow("a trigger on a table of sharing") << "shared trigger" << shape;
     QTest::newRow("damaged, with its log beside it") << "damaged log"
                                                      << "damaged";
 }
@@ -989,6 +990,10 @@ void TestSchedule::unusableFileIsMovedAside()
     } else if (kind == "trigger") {
         writeSchedule(path, 3);
         makeDatabase(path, {"CREATE TRIGGER dropped AFTER INSERT ON event BEGIN DELETE FROM event; END"});
+    } else if (kind == "shared trigger") {
+        writeSchedule(path, 3);
+        makeDatabase(path, {"CREATE TABLE share_queue (uid TEXT)",
+                            "CREATE TRIGGER dropped AFTER INSERT ON share_queue BEGIN DELETE FROM event; END"});
     } else {
         makeDatabase(path, {kind, "PRAGMA user_version=1"});
     }
