@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSlider>
 #include <QSqlDatabase>
@@ -37,6 +38,7 @@
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <random>
 #include <sys/mount.h>
@@ -667,6 +669,10 @@ private slots:
     void unknownArgumentsAreRefused_data();
     void unknownArgumentsAreRefused();
     void helpAndVersion();
+    void shareOptionsAreRead_data();
+    void shareOptionsAreRead();
+    void sharingProgramStarts_data();
+    void sharingProgramStarts();
     void programKeepsInTheFileItIsGiven();
     void keptEventsComeBackAfterRestart_data();
     void keptEventsComeBackAfterRestart();
@@ -756,6 +762,37 @@ void TestSchedule::unknownArgumentsAreRefused_data()
         << QStringList{"--schedule"} << 2 << QByteArray("Missing value after '--schedule'. See");
     QTest::newRow("Qt's own options") << QStringList{"-style", "fusion", "-reverse", "--version"} << 0
                                       << QByteArray("sitescheduler 1.0");
+    const QString office = QStringLiteral("https://crane@office.example/dav/site/");
+    QTest::newRow("share without a schedule")
+        << QStringList{"--share", office} << 2
+        << QByteArray("sitescheduler: --share needs --schedule <file>, which keeps what is still to be sent. See "
+                      "sitescheduler --help.");
+    QTest::newRow("share with an empty schedule")
+        << QStringList{"--schedule=", "--share", office} << 2 << QByteArray("--share needs --schedule <file>");
+    QTest::newRow("share without its address")
+        << QStringList{"--schedule", "a.db", "--share"} << 2 << QByteArray("Missing value after '--share'. See");
+    QTest::newRow("share with an empty address")
+        << QStringList{"--schedule", "a.db", "--share="} << 2 << QByteArray("--share is given an empty value.");
+    QTest::newRow("empty password file")
+        << QStringList{"--schedule", "a.db", "--share", office, "--share-password-file", ""} << 2
+        << QByteArray("--share-password-file is given an empty value.");
+    QTest::newRow("password file without share")
+        << QStringList{"--schedule", "a.db", "--share-password-file", "password"} << 2
+        << QByteArray("sitescheduler: --share-password-file needs --share <url>. See");
+    QTest::newRow("CA file without share") << QStringList{"--schedule", "a.db", "--share-ca-file", "office.pem"} << 2
+                                           << QByteArray("--share-ca-file needs --share <url>.");
+    QTest::newRow("interval without share") << QStringList{"--schedule", "a.db", "--share-interval", "60"} << 2
+                                            << QByteArray("--share-interval needs --share <url>.");
+    QTest::newRow("empty interval") << QStringList{"--schedule", "a.db", "--share", office, "--share-interval="} << 2
+                                    << QByteArray("--share-interval is given an empty value.");
+    // Each refused as what it is, never rounded or read up to its first
+    // stray character.
+    for (const char *seconds : {"4", "86401", "0", "-5", "+60", "60s", "1.5", "99999999999"}) {
+        QTest::addRow("interval %s", seconds)
+            << QStringList{"--schedule", "a.db", "--share", office, "--share-interval", seconds} << 2
+            << QByteArray("sitescheduler: --share-interval takes a whole number of seconds from 5 to 86400, not ")
+                + seconds + ". See";
+    }
 }
 
 // A misspelt option would start the program without what was asked for,
@@ -774,6 +811,11 @@ void TestSchedule::unknownArgumentsAreRefused()
     QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(status), program.err.constData());
     QVERIFY2((program.out + program.err).contains(said), (program.out + program.err).constData());
+    // A refusal is one line, on standard error alone.
+    if (status == 2) {
+        QVERIFY2(program.out.isEmpty(), program.out.constData());
+        QCOMPARE(program.err.count("sitescheduler: "), 1);
+    }
     QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
@@ -803,7 +845,124 @@ void TestSchedule::helpAndVersion()
                                    "file of the user's own"),
              help.out.constData());
     QVERIFY(help.out.contains("--version"));
+    for (const char *option :
+         {"--share <url>", "--share-password-file <file>", "--share-ca-file <file>", "--share-interval <seconds>"})
+        QVERIFY2(help.out.contains(option), option);
+    QVERIFY2(words.contains("Without --share nothing is sent or fetched"), help.out.constData());
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSchedule::shareOptionsAreRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("passwordFile");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<int>("interval");
+    const QString office = QStringLiteral("https://crane@office.example/dav/site/");
+    QTest::newRow("no sharing") << QStringList{"sitescheduler", "--schedule", "a.db"} << ""
+                                << ""
+                                << "" << 60000;
+    QTest::newRow("as the kiosk's drop-in adds it")
+        << QStringList{"sitescheduler", "--kiosk", "--schedule", "/var/lib/sitescheduler/schedule.db",
+                       "--share",       office}
+        << office << ""
+        << "" << 60000;
+    QTest::newRow("every option, with =") << QStringList{"sitescheduler",
+                                                         "--schedule=a.db",
+                                                         "--share=" + office,
+                                                         "--share-password-file=/etc/sitescheduler/share-password",
+                                                         "--share-ca-file=/etc/sitescheduler/office.pem",
+                                                         "--share-interval=300"}
+                                          << office << "/etc/sitescheduler/share-password"
+                                          << "/etc/sitescheduler/office.pem" << 300000;
+    QTest::newRow("shortest interval") << QStringList{"sitescheduler", "--schedule",       "a.db", "--share",
+                                                      office,          "--share-interval", "5"}
+                                       << office << ""
+                                       << "" << 5000;
+    QTest::newRow("longest interval, a day")
+        << QStringList{"sitescheduler", "--schedule", "a.db", "--share", office, "--share-interval", "86400"} << office
+        << ""
+        << "" << 86400000;
+    QTest::newRow("interval with a leading zero")
+        << QStringList{"sitescheduler", "--schedule", "a.db", "--share", office, "--share-interval", "090"} << office
+        << ""
+        << "" << 90000;
+}
+
+void TestSchedule::shareOptionsAreRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, address);
+    QFETCH(QString, passwordFile);
+    QFETCH(QString, caFile);
+    QFETCH(int, interval);
+    const CommandLine options(arguments);
+    QCOMPARE(options.shareAddress(), address);
+    QCOMPARE(options.sharePasswordFile(), passwordFile);
+    QCOMPARE(options.shareCaFile(), caFile);
+    QCOMPARE(options.shareInterval(), interval);
+}
+
+void TestSchedule::sharingProgramStarts_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("the address alone, the password a credential") << QStringList{};
+    QTest::newRow("every option") << QStringList{"--share-password-file", "password", "--share-ca-file", "office.pem",
+                                                 "--share-interval",      "5"};
+}
+
+// A command line that shares is taken: the program starts, keeps its
+// schedule and ends as systemd stops it. The collection is a loopback port
+// that the test listens on and never answers, so nothing leaves the
+// machine; the password is never shown.
+void TestSchedule::sharingProgramStarts()
+{
+    QFETCH(QStringList, options);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    QCOMPARE(::listen(listener, 8), 0);
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const QByteArray secret("kiosk-secret-5831");
+    QDir(folder->path()).mkdir(QStringLiteral("credentials"));
+    for (const QString &name : {QStringLiteral("password"), QStringLiteral("credentials/share-password")}) {
+        writeFile(folder->filePath(name), secret + '\n');
+        QVERIFY(QFile::setPermissions(folder->filePath(name), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    // A certificate that the program is told to trust, made once for this
+    // test by openssl for a hundred years.
+    writeFile(folder->filePath(QStringLiteral("office.pem")),
+              "-----BEGIN CERTIFICATE-----\n"
+              "MIIBpTCCAUqgAwIBAgIUeZoRamyjDdY8vRPDYIii7TTjXT8wCgYIKoZIzj0EAwIw\n"
+              "GTEXMBUGA1UEAwwOb2ZmaWNlLmV4YW1wbGUwIBcNMjYxMjI2MDE1MjQ0WhgPMjEy\n"
+              "NjEyMDIwMTUyNDRaMBkxFzAVBgNVBAMMDm9mZmljZS5leGFtcGxlMFkwEwYHKoZI\n"
+              "zj0CAQYIKoZIzj0DAQcDQgAEXUj9GjGIaFrL+cPJTH4sR8RHIqFgvlLaIkZNEn9j\n"
+              "FsHUyoyMBNZTwAuSgNKeLBAB5FHMGFsFlyztUhbt8MBiXaNuMGwwHQYDVR0OBBYE\n"
+              "FOanlsKckP7w7StMdwASjmLvLXboMB8GA1UdIwQYMBaAFOanlsKckP7w7StMdwAS\n"
+              "jmLvLXboMA8GA1UdEwEB/wQFMAMBAf8wGQYDVR0RBBIwEIIOb2ZmaWNlLmV4YW1w\n"
+              "bGUwCgYIKoZIzj0EAwIDSQAwRgIhANz0cd6Bd9kQyn0Dgqfkc1iDDQpp6X1CArxs\n"
+              "RNpXmh2aAiEArNAmhycgJBHBWgnzf+Mt+4Lk80mjF0AC2P7/vZirUqs=\n"
+              "-----END CERTIFICATE-----\n");
+    for (QString &option : options) {
+        if (option == QLatin1String("password") || option == QLatin1String("office.pem"))
+            option = folder->filePath(option);
+    }
+    const QString collection = QStringLiteral("http://crane@127.0.0.1:%1/dav/site/").arg(ntohs(address.sin_port));
+    Child program(QStringLiteral(PROGRAM_PATH),
+                  QStringList{"-platform", "offscreen", "--schedule", path, "--share", collection} + options,
+                  {"CREDENTIALS_DIRECTORY=" + QFile::encodeName(folder->filePath(QStringLiteral("credentials")))});
+    QVERIFY(program.pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + "-wal"), 5000);
+    QCOMPARE(::kill(program.pid, SIGTERM), 0);
+    QVERIFY2(program.finish(), program.failure().constData());
+    QVERIFY2(program.exitedWith(0), program.err.constData());
+    QVERIFY2(!(program.out + program.err).contains(secret), (program.out + program.err).constData());
 }
 
 // The program itself, given a schedule of a newer version: it says so at
