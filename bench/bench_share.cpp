@@ -126,7 +126,8 @@ struct Traffic
 
 std::unique_ptr<CalDavClient> clientOf(const RadicaleServer &aServer, const QString &aCalendar)
 {
-    auto client = std::make_unique<CalDavClient>(aServer.calendarUrl(aCalendar), RadicaleServer::password());
+    auto client = std::make_unique<CalDavClient>(aServer.calendarUrl(aCalendar), RadicaleServer::user(),
+                                                 RadicaleServer::password());
     client->setCaFile(aServer.caFile());
     return client;
 }

@@ -1,9 +1,11 @@
 #include "badserver.h"
 #include "radicaleserver.h"
 #include "share/caldavclient.h"
+#include "share/sharesettings.h"
 #include "share/sharesync.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,6 +20,14 @@ namespace {
 
 const int Wait = 15000;
 const QDate Day(2026, 3, 9);
+const QString OfficeUid = QStringLiteral("meeting-7@office.example");
+const QByteArray OfficeEvent = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Office//Calendar 5.0//EN\r\n"
+                               "BEGIN:VEVENT\r\nUID:meeting-7@office.example\r\nDTSTAMP:20260301T080000Z\r\n"
+                               "DTSTART;TZID=Europe/Berlin:20260309T070000\r\n"
+                               "DTEND;TZID=Europe/Berlin:20260309T150000\r\nSUMMARY:Site meeting\r\n"
+                               "DESCRIPTION:Bring the permit.\r\nX-OFFICE-ROOM:Container 2\r\n"
+                               "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT30M\r\n"
+                               "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
 CalendarObject::BoardEvent boardEvent(const QString &aId, int aStartHour, int aEndHour, const QDate &aDay = Day)
 {
@@ -44,9 +54,18 @@ public:
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         database.setDatabaseName(aPath);
         database.open();
-        client = std::make_unique<CalDavClient>(aCalendar, RadicaleServer::password());
+        // As the program makes its client: the address names the user, the
+        // password comes from a file of the user's own.
+        ShareSettings settings;
+        QFile password(aPath + QStringLiteral(".password"));
+        const bool read = settings.setAddress(aCalendar.toString()) && password.open(QIODevice::WriteOnly)
+            && password.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+            && password.write(RadicaleServer::password().toUtf8() + "\n") > 0 && password.flush()
+            && settings.readPassword(password.fileName());
+        client = std::make_unique<CalDavClient>(settings.collection(), settings.userName(), settings.password());
         client->setCaFile(aCaFile);
         remake();
+        QVERIFY2(read, qPrintable(settings.error()));
     }
     ~Board()
     {
@@ -80,7 +99,8 @@ public:
         gone.clear();
         QSignalSpy ended(sync.get(), &ShareSync::statusChanged);
         sync->syncNow();
-        if (!ended.wait(Wait))
+        // A sync that fails on the schedule file ends inside the call.
+        if (ended.isEmpty() && !ended.wait(Wait))
             return false;
         return sync->failure().isEmpty() && !sync->lastSuccess().isNull();
     }
@@ -127,6 +147,10 @@ private slots:
     void unchangedSyncCostsTheSameAtAnySize();
     void refusedForGoodLeavesTheQueue_data();
     void refusedForGoodLeavesTheQueue();
+    void boardShowsItsQueuedEdits_data();
+    void boardShowsItsQueuedEdits();
+    void officeObjectIsChangedInPlace();
+    void connectionClosedBetweenSyncs();
 
 private:
     // Two boards sharing a new calendar.
@@ -134,6 +158,9 @@ private:
     std::unique_ptr<Board> board(const QString &aCalendar);
     // What the server holds, read by a client of the test's own.
     QList<CalDavObject> serverObjects(const QString &aCalendar);
+    // Puts an event made by the office's calendar, with properties the
+    // board does not know, and says whether the server took it.
+    bool putOfficeEvent(const QString &aCalendar);
 
     RadicaleServer radicale;
     QTemporaryDir files;
@@ -165,7 +192,7 @@ void TestShareSync::twoBoards(std::unique_ptr<Board> &aFirst, std::unique_ptr<Bo
 
 QList<CalDavObject> TestShareSync::serverObjects(const QString &aCalendar)
 {
-    CalDavClient client(radicale.calendarUrl(aCalendar), RadicaleServer::password());
+    CalDavClient client(radicale.calendarUrl(aCalendar), RadicaleServer::user(), RadicaleServer::password());
     client.setCaFile(radicale.caFile());
     QSignalSpy synced(&client, &CalDavClient::synced);
     client.sync(CalDavState());
@@ -240,7 +267,7 @@ void TestShareSync::changeKeepsWhatTheBoardDoesNotKnow()
     // The office's calendar adds a note of its own to the board's event.
     const QList<CalDavObject> objects = serverObjects(calendar);
     QCOMPARE(objects.count(), 1);
-    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::password());
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::user(), RadicaleServer::password());
     office.setCaFile(radicale.caFile());
     QSignalSpy stored(&office, &CalDavClient::stored);
     office.put(objects.constFirst().href,
@@ -393,7 +420,7 @@ void TestShareSync::unreadableObjectIsCountedAndLeftOut()
     std::unique_ptr<Board> board;
     std::unique_ptr<Board> unused;
     twoBoards(board, unused);
-    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::password());
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::user(), RadicaleServer::password());
     office.setCaFile(radicale.caFile());
     QSignalSpy stored(&office, &CalDavClient::stored);
     // A task, which the office's calendar keeps beside the events and the
@@ -404,15 +431,21 @@ void TestShareSync::unreadableObjectIsCountedAndLeftOut()
                QByteArray());
     QVERIFY(stored.wait(Wait));
     QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("good"), 7, 15)));
+    QSignalSpy told(board->sync.get(), &ShareSync::malformedObject);
 
     QVERIFY(board->syncOnce());
     QVERIFY(board->arrived.isEmpty());
     QCOMPARE(board->sync->malformed(), 1);
+    QCOMPARE(told.count(), 1);
+    QVERIFY(told.constFirst().at(0).toString().endsWith(QLatin1String("/task.ics")));
+    QVERIFY(!told.constFirst().at(1).toString().isEmpty());
     // Not fetched again while the server keeps it as it is.
     const int before = board->client->requestsSent();
     QVERIFY(board->syncOnce());
     QCOMPARE(board->client->requestsSent() - before, 1);
     QCOMPARE(board->sync->malformed(), 1);
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(board->sync->uids(), QStringList{QStringLiteral("good")});
     QCOMPARE(board->hours(QStringLiteral("good")), qMakePair(7, 15));
 }
 
@@ -542,6 +575,127 @@ void TestShareSync::refusedForGoodLeavesTheQueue()
     QVERIFY(board.overruled.isEmpty());
     // Where the server holds a version, the board takes it back.
     QCOMPARE(board.arrived.contains(id), !then.isEmpty());
+}
+
+bool TestShareSync::putOfficeEvent(const QString &aCalendar)
+{
+    CalDavClient office(radicale.calendarUrl(aCalendar), RadicaleServer::user(), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy stored(&office, &CalDavClient::stored);
+    office.put(QStringLiteral("office-made.ics"), OfficeEvent, QByteArray());
+    return stored.wait(Wait);
+}
+
+void TestShareSync::boardShowsItsQueuedEdits_data()
+{
+    QTest::addColumn<QString>("id");
+    // What the board did since the last sync, in order: "add H H",
+    // "change H H" or "remove".
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("startHour");
+    QTest::addColumn<int>("endHour");
+    const QString office = OfficeUid;
+    const QString board = QStringLiteral("pour-9");
+    QTest::newRow("office's, untouched") << office << QStringList() << true << 7 << 15;
+    QTest::newRow("office's, changed") << office << QStringList{"change 9 17"} << true << 9 << 17;
+    QTest::newRow("office's, changed twice") << office << QStringList{"change 9 17", "change 5 6"} << true << 5 << 6;
+    QTest::newRow("office's, changed then removed")
+        << office << QStringList{"change 9 17", "remove"} << false << -1 << -1;
+    QTest::newRow("added, not yet sent") << board << QStringList{"add 6 8"} << true << 6 << 8;
+    QTest::newRow("added and changed, not yet sent")
+        << board << QStringList{"add 6 8", "change 10 14"} << true << 10 << 14;
+    QTest::newRow("added and removed, not yet sent") << board << QStringList{"add 6 8", "remove"} << false << -1 << -1;
+    QTest::newRow("never there") << board << QStringList() << false << -1 << -1;
+}
+
+void TestShareSync::boardShowsItsQueuedEdits()
+{
+    QFETCH(QString, id);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, shown);
+    QFETCH(int, startHour);
+    QFETCH(int, endHour);
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> unused;
+    twoBoards(board, unused);
+    QVERIFY(putOfficeEvent(calendar));
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->uids(), QStringList{OfficeUid});
+
+    for (const QString &edit : std::as_const(edits)) {
+        const QStringList words = edit.split(QLatin1Char(' '));
+        if (words.constFirst() == QLatin1String("remove")) {
+            QVERIFY(board->sync->queueRemove(id));
+        } else {
+            const auto event = boardEvent(id, words.at(1).toInt(), words.at(2).toInt());
+            QVERIFY(words.constFirst() == QLatin1String("add") ? board->sync->queueAdd(event)
+                                                               : board->sync->queueChange(event));
+        }
+    }
+    QCOMPARE(board->sync->uids().contains(id), shown);
+    QCOMPARE(board->hours(id), qMakePair(startHour, endHour));
+    // The office's event stays shown whatever the board did to another.
+    if (id != OfficeUid)
+        QVERIFY(board->sync->uids().contains(OfficeUid));
+
+    // What the board showed is what the server then holds.
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->queued(), 0);
+    QVERIFY(board->overruled.isEmpty());
+    QCOMPARE(board->sync->uids().contains(id), shown);
+    QCOMPARE(board->hours(id), qMakePair(startHour, endHour));
+}
+
+void TestShareSync::officeObjectIsChangedInPlace()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    QVERIFY(putOfficeEvent(calendar));
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->sync->queueChange(boardEvent(OfficeUid, 10, 12)));
+    QVERIFY(board->syncOnce());
+    QVERIFY(board->overruled.isEmpty());
+
+    QList<CalDavObject> objects = serverObjects(calendar);
+    QCOMPARE(objects.count(), 1);
+    QVERIFY(objects.constFirst().href.endsWith(QLatin1String("/office-made.ics")));
+    for (const char *kept : {"DESCRIPTION:Bring the permit.", "X-OFFICE-ROOM:Container 2", "TRIGGER:-PT30M",
+                             "PRODID:-//Office//Calendar 5.0//EN"})
+        QVERIFY2(objects.constFirst().data.contains(kept), kept);
+    QVERIFY(office->syncOnce());
+    QCOMPARE(office->hours(OfficeUid), qMakePair(10, 12));
+
+    QVERIFY(board->sync->queueRemove(OfficeUid));
+    QVERIFY(board->syncOnce());
+    QVERIFY(serverObjects(calendar).isEmpty());
+    QVERIFY(board->sync->uids().isEmpty());
+    QVERIFY(office->syncOnce());
+    QCOMPARE(office->gone, QStringList{OfficeUid});
+}
+
+void TestShareSync::connectionClosedBetweenSyncs()
+{
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Board> office;
+    twoBoards(board, office);
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("early"), 7, 15)));
+    QVERIFY(board->syncOnce());
+
+    // The schedule file closes the connection after a failed write.
+    board->database().close();
+    QVERIFY(!board->sync->queueAdd(boardEvent(QStringLiteral("lost"), 7, 15)));
+    QVERIFY(!board->syncOnce());
+    QVERIFY(!board->sync->failure().isEmpty());
+
+    QVERIFY(board->database().open());
+    QVERIFY(board->sync->queueAdd(boardEvent(QStringLiteral("late"), 9, 17)));
+    QVERIFY2(board->syncOnce(), qPrintable(board->sync->failure()));
+    QCOMPARE(board->sync->uids(), QStringList({QStringLiteral("early"), QStringLiteral("late")}));
+    QVERIFY(office->syncOnce());
+    QCOMPARE(office->sync->uids(), QStringList({QStringLiteral("early"), QStringLiteral("late")}));
+    QCOMPARE(office->hours(QStringLiteral("late")), qMakePair(9, 17));
 }
 
 int main(int argc, char **argv)

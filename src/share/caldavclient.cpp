@@ -96,7 +96,7 @@ struct CalDavClient::SyncRun
     QStringList toFetch;
 };
 
-CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aPassword, QObject *aParent)
+CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aUser, const QString &aPassword, QObject *aParent)
     : QObject(aParent), network(new QNetworkAccessManager(this)), collection(aCollection),
       tls(QSslConfiguration::defaultConfiguration())
 {
@@ -106,9 +106,8 @@ CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aPassword, QO
     qRegisterMetaType<CalDavClient::Failure>();
     if (!collection.path().endsWith(QLatin1Char('/')))
         collection.setPath(collection.path() + QLatin1Char('/'));
-    const QString user = collection.userName();
-    if (!user.isEmpty())
-        authorization = "Basic " + (user + QLatin1Char(':') + aPassword).toUtf8().toBase64();
+    if (!aUser.isEmpty())
+        authorization = "Basic " + (aUser + QLatin1Char(':') + aPassword).toUtf8().toBase64();
     // The password goes in the header made above, never in a URL that a
     // message or a redirect could carry on.
     collection.setUserInfo(QString());

@@ -84,9 +84,10 @@ public:
     };
     Q_ENUM(Failure)
 
-    // The user is the collection URL's; the password is sent as Basic
-    // authentication, which only TLS or this machine's loopback carries.
-    CalDavClient(const QUrl &aCollection, const QString &aPassword, QObject *aParent = nullptr);
+    // The user and password are sent as Basic authentication, which only
+    // TLS or this machine's loopback carries; none is sent when aUser is
+    // empty. Any user or password in the URL is dropped, never sent.
+    CalDavClient(const QUrl &aCollection, const QString &aUser, const QString &aPassword, QObject *aParent = nullptr);
 
     // Trusts the certificates of this PEM file in place of the system's;
     // false when the file holds none.

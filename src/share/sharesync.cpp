@@ -136,13 +136,78 @@ ShareSync::Known ShareSync::knownByUid(const QString &aUid) const
     return Known{query.value(0).toString(), query.value(1).toByteArray(), query.value(2).toByteArray()};
 }
 
+ShareSync::Entry ShareSync::entryOf(const QSqlQuery &aQuery)
+{
+    Entry entry;
+    entry.sequence = aQuery.value(0).toLongLong();
+    entry.event.id = aQuery.value(1).toString();
+    entry.operation = static_cast<Operation>(aQuery.value(2).toInt());
+    entry.event.type = aQuery.value(3).toString();
+    entry.event.typeName = aQuery.value(4).toString();
+    entry.event.day = QDate::fromString(aQuery.value(5).toString(), Qt::ISODate);
+    entry.event.startHour = aQuery.value(6).toInt();
+    entry.event.endHour = aQuery.value(7).toInt();
+    return entry;
+}
+
+bool ShareSync::lastQueued(const QString &aUid, Entry *aEntry) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT sequence, uid, operation, type, type_name, day, start_hour, end_hour "
+                                      "FROM share_queue WHERE uid = ? ORDER BY sequence DESC LIMIT 1")))
+        return false;
+    query.addBindValue(aUid);
+    if (!query.exec() || !query.next())
+        return false;
+    *aEntry = entryOf(query);
+    return true;
+}
+
+QStringList ShareSync::uids() const
+{
+    QSet<QString> shown;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT uid FROM share_objects WHERE uid <> ''")))
+        return {};
+    while (query.next())
+        shown.insert(query.value(0).toString());
+    // Each event's last entry says what the board made of it.
+    if (!query.exec(QStringLiteral("SELECT uid, operation FROM share_queue AS q WHERE sequence = "
+                                   "(SELECT MAX(sequence) FROM share_queue WHERE uid = q.uid)")))
+        return {};
+    while (query.next()) {
+        if (static_cast<Operation>(query.value(1).toInt()) == Operation::Remove)
+            shown.remove(query.value(0).toString());
+        else
+            shown.insert(query.value(0).toString());
+    }
+    QStringList result(shown.cbegin(), shown.cend());
+    result.sort();
+    return result;
+}
+
 QList<CalendarObject::Occurrence> ShareSync::occurrences(const QString &aUid, const QDate &aFrom,
                                                          const QDate &aTo) const
 {
     const Known known = knownByUid(aUid);
-    if (known.text.isEmpty())
+    Entry last;
+    if (!lastQueued(aUid, &last)) {
+        if (known.text.isEmpty())
+            return {};
+        return CalendarObject(known.text).occurrences(aFrom, aTo, zone);
+    }
+    if (last.operation == Operation::Remove)
         return {};
-    return CalendarObject(known.text).occurrences(aFrom, aTo, zone);
+    if (!known.text.isEmpty()) {
+        // As it will be sent: the server's text with the board's edit made
+        // to it.
+        CalendarObject object(known.text);
+        if (object.error().isEmpty()) {
+            object.change(last.event, zone);
+            return object.occurrences(aFrom, aTo, zone);
+        }
+    }
+    return CalendarObject(last.event, zone).occurrences(aFrom, aTo, zone);
 }
 
 void ShareSync::syncNow()
@@ -171,15 +236,7 @@ void ShareSync::pushNext()
         pull();
         return;
     }
-    Entry entry;
-    entry.sequence = query.value(0).toLongLong();
-    entry.event.id = query.value(1).toString();
-    entry.operation = static_cast<Operation>(query.value(2).toInt());
-    entry.event.type = query.value(3).toString();
-    entry.event.typeName = query.value(4).toString();
-    entry.event.day = QDate::fromString(query.value(5).toString(), Qt::ISODate);
-    entry.event.startHour = query.value(6).toInt();
-    entry.event.endHour = query.value(7).toInt();
+    Entry entry = entryOf(query);
     query.finish();
 
     const Known known = knownByUid(entry.event.id);
@@ -434,18 +491,25 @@ void ShareSync::pull()
 {
     CalDavState state;
     QSqlQuery query(database);
-    if (query.exec(QStringLiteral("SELECT name, value FROM share_state"))) {
-        while (query.next()) {
-            if (query.value(0).toString() == QLatin1String("token"))
-                state.syncToken = query.value(1).toString();
-            else if (query.value(0).toString() == QLatin1String("ctag"))
-                state.ctag = query.value(1).toString();
-        }
+    // What the board knows is read whole or not at all: a sync from half
+    // of it would take every object it missed for new.
+    if (!query.exec(QStringLiteral("SELECT name, value FROM share_state"))) {
+        finish(false, tr("The schedule file could not be read."));
+        return;
     }
-    if (query.exec(QStringLiteral("SELECT href, etag FROM share_objects"))) {
-        while (query.next())
-            state.etags.insert(query.value(0).toString(), query.value(1).toByteArray());
+    while (query.next()) {
+        if (query.value(0).toString() == QLatin1String("token"))
+            state.syncToken = query.value(1).toString();
+        else if (query.value(0).toString() == QLatin1String("ctag"))
+            state.ctag = query.value(1).toString();
     }
+    if (!query.exec(QStringLiteral("SELECT href, etag FROM share_objects"))) {
+        finish(false, tr("The schedule file could not be read."));
+        return;
+    }
+    while (query.next())
+        state.etags.insert(query.value(0).toString(), query.value(1).toByteArray());
+    query.finish();
     pulling = true;
     client->sync(state);
 }
@@ -472,6 +536,9 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
         // An object nothing can be made of is kept with no UID, so that it
         // is counted and not fetched again until the server changes it.
         const QString uid = read.error().isEmpty() ? read.uid() : QString();
+        if (uid.isEmpty())
+            outcome.malformed.append(
+                qMakePair(object.href, read.error().isEmpty() ? tr("It names no event.") : read.error()));
         if (!uid.isEmpty() && hasQueued(uid)) {
             overrule(uid);
             done = done && dropQueued(uid, std::numeric_limits<qint64>::max());
@@ -529,6 +596,8 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
         emit overruled(sentence);
     for (const QString &sentence : done.refusals)
         emit refused(sentence);
+    for (const auto &object : done.malformed)
+        emit malformedObject(object.first, object.second);
     if (!done.arrived.isEmpty())
         emit eventsArrived(QStringList(done.arrived.cbegin(), done.arrived.cend()));
     if (!done.gone.isEmpty())

@@ -5,13 +5,16 @@
 #include "share/calendarobject.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
 
+class QSqlQuery;
 class QTimer;
 
 // Keeps the board's schedule and one CalDAV collection in step. What is
@@ -47,8 +50,12 @@ public:
     bool queueRemove(const QString &aId);
     int queued() const;
 
-    // The days and hours the server's object of this event takes, from the
-    // version last synced.
+    // The events the board is to show as shared: those the server is known
+    // to hold and those queued to be added, less those queued to be
+    // removed.
+    QStringList uids() const;
+    // The days and hours the event takes as the board is to show it: the
+    // version last synced with the board's queued edits made to it.
     QList<CalendarObject::Occurrence> occurrences(const QString &aUid, const QDate &aFrom, const QDate &aTo) const;
 
     // What the next sync waits for once one has ended: the interval, or
@@ -81,6 +88,9 @@ signals:
     // A change of the board's that the server refused for good, and so
     // left the queue, said so that a person can read it.
     void refused(const QString &aSentence);
+    // An object on the server that nothing could be made of, and why; it
+    // is left out until the server changes it.
+    void malformedObject(const QString &aHref, const QString &aWhy);
     // A sync ended, well or not.
     void statusChanged();
 
@@ -109,6 +119,7 @@ private:
         QSet<QString> gone;
         QStringList sentences;
         QStringList refusals;
+        QList<QPair<QString, QString>> malformed;
     };
     struct Known
     {
@@ -120,6 +131,9 @@ private:
     bool makeTables();
     bool queue(Operation aOperation, const CalendarObject::BoardEvent &aEvent);
     Known knownByUid(const QString &aUid) const;
+    // The last entry queued for aUid; false when there is none.
+    bool lastQueued(const QString &aUid, Entry *aEntry) const;
+    static Entry entryOf(const QSqlQuery &aQuery);
     void pushNext();
     void pull();
     // Records what the server holds at aHref (nothing, when aText is
