@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -74,7 +75,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), form(new Ui_MainW
     QtCompat::setLegacyWeightTwo(headingFont);
     form->todayLabel->setFont(headingFont);
     form->notKeepingLabel->hide();
-    form->shareLabel->hide();
 }
 
 // The stored events are not deleted: they live until the process ends.
@@ -112,9 +112,13 @@ void MainWindow::shareThrough(ShareSync *aSync)
     // change.
     connect(aSync, &ShareSync::overruled, this, &MainWindow::tell);
     connect(aSync, &ShareSync::refused, this, &MainWindow::tell);
+    // The line is the sharing's own: without it the window is as it was.
+    shareLabel = new QLabel(form->centralWidget);
+    shareLabel->setObjectName(QStringLiteral("shareLabel"));
+    shareLabel->setWordWrap(true);
+    form->verticalLayout->insertWidget(form->verticalLayout->indexOf(form->notKeepingLabel) + 1, shareLabel);
     shared->load();
     showShareStatus();
-    form->shareLabel->show();
 }
 
 void MainWindow::addButtonClicked()
@@ -483,7 +487,7 @@ void MainWindow::showShareStatus()
         status = ShareText::sharing();
     if (sharing->malformed() > 0)
         status += QLatin1Char(' ') + ShareText::leftOut(sharing->malformed());
-    form->shareLabel->setText(status);
+    shareLabel->setText(status);
 }
 
 // The line stays until events are kept again, after the box that told why

@@ -12,6 +12,7 @@
 class EventEditor;
 class MEventModel;
 class QCloseEvent;
+class QLabel;
 class ScheduleFile;
 class SharedSchedule;
 class ShareSync;
@@ -89,6 +90,7 @@ private:
     // How the schedule is shared; none unless it is.
     ShareSync *sharing = nullptr;
     std::unique_ptr<SharedSchedule> shared;
+    QLabel *shareLabel = nullptr;
     // Whether the program was asked to keep events, and, when no file keeps
     // them, how many of the run's would be lost at Quit.
     bool keepingAsked = false;

@@ -4,12 +4,14 @@
 #include "choosedatesdialog.h"
 #include "editing/eventdialog.h"
 #include "event.h"
+#include "eventmodel.h"
 #include "eventstorage.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletext.h"
 #include "share/sharedschedule.h"
 
 #include <QMessageBox>
+#include <QStandardItemModel>
 
 EventEditor::EventEditor(EventStorage *aStorage, MEventModel *aCatalogue, ScheduleFile *aSchedule, QObject *parent)
     : QObject(parent), events(aStorage), catalogue(aCatalogue), schedule(aSchedule)
