@@ -1,5 +1,7 @@
 #include "share/sharesync.h"
 
+#include "clock.h"
+
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
@@ -580,13 +582,13 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
     pulling = false;
     syncing = false;
     if (aSucceeded) {
-        succeeded = QDateTime::currentDateTimeUtc();
+        succeeded = Clock::now();
         failing = QDateTime();
         why.clear();
         pause = 0;
     } else {
         if (failing.isNull())
-            failing = QDateTime::currentDateTimeUtc();
+            failing = Clock::now();
         why = aWhy;
         pause = pause == 0 ? FirstPause : std::min(pause * 2, MaxPause);
     }
