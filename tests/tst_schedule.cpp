@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "platform/commandline.h"
 #include "schedule/schedulefile.h"
+#include "schedule/scheduleoutbox.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -438,6 +439,48 @@ struct Types
     EventModel catalogue{nullptr};
 };
 
+// Stands in for the sharing: writes a row for each thing it is told in a
+// table of its own on the file's connection, as the sharing's queue does,
+// and fails when asked to.
+class Outbox : public ScheduleOutbox
+{
+public:
+    explicit Outbox(ScheduleFile *aFile) : file(aFile) {}
+
+    bool added(const MEvent *, const QString &aId) override { return note("add " + aId); }
+    bool changed(const MEvent *aEvent, const QString &aId) override
+    {
+        return note(QStringLiteral("change %1 %2-%3").arg(aId).arg(aEvent->startTime()).arg(aEvent->endTime()));
+    }
+    bool removed(const QString &aId) override { return note("remove " + aId); }
+
+    QStringList told() const
+    {
+        QSqlQuery query(file->database());
+        QStringList lines;
+        if (query.exec(QStringLiteral("SELECT line FROM share_told ORDER BY rowid"))) {
+            while (query.next())
+                lines << query.value(0).toString();
+        }
+        return lines;
+    }
+
+    bool failing = false;
+
+private:
+    bool note(const QString &aLine)
+    {
+        QSqlQuery query(file->database());
+        if (failing || !query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS share_told (line TEXT NOT NULL)"))
+            || !query.prepare(QStringLiteral("INSERT INTO share_told VALUES (?)")))
+            return false;
+        query.addBindValue(aLine);
+        return query.exec();
+    }
+
+    ScheduleFile *file;
+};
+
 // The values that the kill test's programs' n-th step gives an event.
 void fillNth(MEvent *aEvent, const QAbstractItemModel *aTypes, int aN)
 {
@@ -706,6 +749,7 @@ private slots:
     void removalIsAskedAwayFromTheTap();
     void withoutScheduleDayDetailsOnlyList();
     void killedProgramLosesNothing();
+    void outboxIsToldInTheWritesTransaction();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -2220,6 +2264,50 @@ void TestSchedule::killedProgramLosesNothing()
     QVERIFY(events > 0);
 }
 
+// What the person did is told in the transaction that writes it, and only
+// then: a write that fails tells nothing, and what came from outside is not
+// told back. The outbox's table in the file is no damage to it.
+void TestSchedule::outboxIsToldInTheWritesTransaction()
+{
+    Types types;
+    Event first;
+    Event second;
+    Event fleeting;
+    for (Event *event : {&first, &second, &fleeting})
+        fillNth(event, types.catalogue.model(), 0);
+    {
+        ScheduleFile file(path);
+        QVERIFY(file.open(types.catalogue.model()).isEmpty());
+        Outbox outbox(&file);
+        file.sendThrough(&outbox);
+        QVERIFY(file.keep(&first));
+        const QString firstId = file.idOf(&first);
+        QCOMPARE(outbox.told(), QStringList{"add " + firstId});
+
+        outbox.failing = true;
+        QVERIFY(!file.keep(&second));
+        QVERIFY(!file.keep(&fleeting));
+        QVERIFY(!file.remove(&fleeting));
+        outbox.failing = false;
+        first.setTime(5, 9);
+        QVERIFY(file.change(&first));
+        const QString secondId = file.idOf(&second);
+        QCOMPARE(outbox.told(), (QStringList{"add " + firstId, "add " + secondId, "change " + firstId + " 5-9"}));
+
+        first.setTime(6, 7);
+        QVERIFY(file.takeChange(&first));
+        QVERIFY(file.takeRemoval(&second));
+        QCOMPARE(outbox.told().size(), 3);
+        QVERIFY(file.remove(&first));
+        QCOMPARE(outbox.told().last(), "remove " + firstId);
+        file.sendThrough(nullptr);
+    }
+    ScheduleFile again(path);
+    QVERIFY(again.open(types.catalogue.model()).isEmpty());
+    QVERIFY(again.isKeeping());
+    QCOMPARE(again.notice(), QString());
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("SCHEDULE_KILL_CHILD"))
@@ -2235,3 +2323,4 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_schedule.moc"
+
