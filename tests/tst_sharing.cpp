@@ -1,3 +1,4 @@
+#include "childprogram.h"
 #include "guitest.h"
 #include "mainwindow.h"
 #include "radicaleserver.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -218,6 +220,9 @@ private slots:
     void seriesIsShownButNotEdited();
     void bothChangedServersVersionStandsAndIsTold();
     void lineSaysHowSharingStands();
+    void eventsKeptBeforeSharingAreSent();
+    void settingsThatCannotWorkAreRefusedAtStart_data();
+    void settingsThatCannotWorkAreRefusedAtStart();
 
 private:
     std::unique_ptr<Board> board();
@@ -469,6 +474,85 @@ void TestSharing::lineSaysHowSharingStands()
     QVERIFY(radicale.restart());
     QVERIFY(site->syncOnce());
     QCOMPARE(site->shareLine(), QString("Shared with the site's calendar at 10:00."));
+}
+
+// A file kept before sharing was set up sends its events at the first
+// sync, once: a second start sends none again.
+void TestSharing::eventsKeptBeforeSharingAreSent()
+{
+    const QString path = files.filePath(QStringLiteral("board%1.schedule").arg(++boards));
+    {
+        ScheduleFile schedule(path);
+        MainWindow window;
+        window.keepIn(&schedule);
+        window.show();
+        QVERIFY(GuiTest::add(window, {0, Today, 14, 16}));
+        QVERIFY(GuiTest::add(window, {1, Today.addDays(3), 6, 8}));
+    }
+    auto first = std::make_unique<Board>(path, radicale.calendarUrl(calendar), radicale.caFile());
+    QVERIFY(first->syncOnce());
+    first.reset();
+    first = std::make_unique<Board>(path, radicale.calendarUrl(calendar), radicale.caFile());
+    QVERIFY(first->syncOnce());
+    auto second = board();
+    QVERIFY(second->syncOnce());
+    QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 14 - 16"});
+    QCOMPARE(GuiTest::view(second->window, {Today.addDays(3)}), QStringList{"17.5.2031|6-8  Concrete pouring\n"});
+    QCOMPARE(GuiTest::view(first->window, {Today, Today.addDays(3)}),
+             (QStringList{"14.5.2031|14-16  Heavy lifting\n", "17.5.2031|6-8  Concrete pouring\n"}));
+}
+
+void TestSharing::settingsThatCannotWorkAreRefusedAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said");
+    const QString good = QStringLiteral("https://alice@127.0.0.1:1/alice/site/");
+    const QString open = files.filePath(QStringLiteral("open-password"));
+    const QString secret = files.filePath(QStringLiteral("password"));
+    const QString notCertificates = files.filePath(QStringLiteral("not-certificates.pem"));
+    QTest::newRow("plain http to another machine")
+        << QStringList{"--share", "http://alice@192.0.2.1/alice/site/"} << QByteArray("must start with https://");
+    QTest::newRow("a password in the address")
+        << QStringList{"--share", "https://alice:secret@192.0.2.1/alice/site/"}
+        << QByteArray("holds a password: give it in a password file instead");
+    QTest::newRow("password file that others may read")
+        << QStringList{"--share", good, "--share-password-file", open} << QByteArray(open.toUtf8());
+    QTest::newRow("password file missing")
+        << QStringList{"--share", good, "--share-password-file", secret + "-missing"}
+        << QByteArray("cannot be read");
+    QTest::newRow("CA file without certificates")
+        << QStringList{"--share", good, "--share-password-file", secret, "--share-ca-file", notCertificates}
+        << QByteArray("holds no certificate to trust");
+}
+
+// Before any window, with status 2 and the reason, so that the service's
+// log says what to mend; nothing of the schedule is made.
+void TestSharing::settingsThatCannotWorkAreRefusedAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
+    const auto write = [](const QString &aPath, QFileDevice::Permissions aPermissions) {
+        QFile file(aPath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("secret\n") > 0);
+        file.close();
+        QVERIFY(file.setPermissions(aPermissions));
+    };
+    write(files.filePath(QStringLiteral("open-password")),
+          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    write(files.filePath(QStringLiteral("password")), QFile::ReadOwner | QFile::WriteOwner);
+    write(files.filePath(QStringLiteral("not-certificates.pem")), QFile::ReadOwner | QFile::WriteOwner);
+    const QString schedule = files.filePath(QStringLiteral("refused.schedule"));
+    QList<QByteArray> command;
+    if (!QByteArray(EMULATOR).isEmpty())
+        command << EMULATOR;
+    command << PROGRAM_PATH << "--schedule" << QFile::encodeName(schedule);
+    for (const QString &argument : std::as_const(arguments))
+        command << argument.toUtf8();
+    ChildProgram program(command, {"QT_QPA_PLATFORM=offscreen"});
+    QVERIFY2(program.finish(), program.failure().constData());
+    QVERIFY2(program.exitedWith(2), program.err.constData());
+    QVERIFY2(program.err.contains(said), program.err.constData());
+    QVERIFY(!QFile::exists(schedule));
 }
 
 int main(int argc, char **argv)

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <cstdio>
 
 SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
@@ -46,12 +47,33 @@ SharedSchedule::~SharedSchedule()
 void SharedSchedule::load()
 {
     const QStringList uids = sync->uids();
+    // A file shared for the first time sends what it kept before.
+    if (uids.isEmpty())
+        queueKeptEvents();
     for (const QString &uid : uids) {
         if (!fileEvent(uid))
             show(uid);
     }
     if (!uids.isEmpty())
         emit eventsChanged();
+}
+
+void SharedSchedule::queueKeptEvents()
+{
+    QList<CalendarObject::BoardEvent> kept;
+    for (int i = 0; i < storage->size(); ++i) {
+        const QString id = file->idOf(storage->eventAt(i));
+        if (!id.isEmpty())
+            kept.append(boardEvent(storage->eventAt(i), id));
+    }
+    if (kept.isEmpty())
+        return;
+    // All or none: a file half queued would never send the rest.
+    if (!queueInTransaction([this, &kept] {
+            return std::all_of(kept.cbegin(), kept.cend(),
+                               [this](const CalendarObject::BoardEvent &aEvent) { return sync->queueAdd(aEvent); });
+        }))
+        journal(lastFailure);
 }
 
 bool SharedSchedule::isShared(const MEvent *aEvent) const

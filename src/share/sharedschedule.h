@@ -71,6 +71,7 @@ private slots:
     void journalFailure();
 
 private:
+    void queueKeptEvents();
     CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId) const;
     MEvent *fileEvent(const QString &aId);
     void takeIntoFile(MEvent *aEvent, const QString &aUid);
