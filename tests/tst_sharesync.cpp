@@ -151,6 +151,9 @@ private slots:
     void boardShowsItsQueuedEdits();
     void officeObjectIsChangedInPlace();
     void connectionClosedBetweenSyncs();
+    void storedWithoutEtagIsChangedAgain_data();
+    void storedWithoutEtagIsChangedAgain();
+    void skippedObjectsAreFetchedAgain();
 
 private:
     // Two boards sharing a new calendar.
@@ -158,6 +161,11 @@ private:
     std::unique_ptr<Board> board(const QString &aCalendar);
     // What the server holds, read by a client of the test's own.
     QList<CalDavObject> serverObjects(const QString &aCalendar);
+    std::unique_ptr<Board> board(const BadServer &aServer);
+    // Puts an object as another calendar would, and says whether the
+    // server took it.
+    static bool put(const QUrl &aCalendar, const QString &aHref, const QByteArray &aData,
+                    const QByteArray &aEtag = QByteArray());
     // Puts an event made by the office's calendar, with properties the
     // board does not know, and says whether the server took it.
     bool putOfficeEvent(const QString &aCalendar);
@@ -696,6 +704,102 @@ void TestShareSync::connectionClosedBetweenSyncs()
     QVERIFY(office->syncOnce());
     QCOMPARE(office->sync->uids(), QStringList({QStringLiteral("early"), QStringLiteral("late")}));
     QCOMPARE(office->hours(QStringLiteral("late")), qMakePair(9, 17));
+}
+
+std::unique_ptr<Board> TestShareSync::board(const BadServer &aServer)
+{
+    return std::make_unique<Board>(files.filePath(QStringLiteral("board%1.schedule").arg(++boardFiles)),
+                                   aServer.calendarUrl(), QString());
+}
+
+bool TestShareSync::put(const QUrl &aCalendar, const QString &aHref, const QByteArray &aData, const QByteArray &aEtag)
+{
+    CalDavClient office(aCalendar, RadicaleServer::user(), RadicaleServer::password());
+    QSignalSpy stored(&office, &CalDavClient::stored);
+    office.put(aHref, aData, aEtag);
+    return stored.wait(Wait);
+}
+
+void TestShareSync::storedWithoutEtagIsChangedAgain_data()
+{
+    // Whether the change is queued with the add, before any answer; else
+    // the file is left as by a sync that ended before it learnt the
+    // ETag, and the office may then have moved the event.
+    QTest::addColumn<bool>("withTheAdd");
+    QTest::addColumn<bool>("changedElsewhere");
+    QTest::newRow("added and changed in one sync") << true << false;
+    QTest::newRow("changed with the ETag never learnt") << false << false;
+    QTest::newRow("changed elsewhere meanwhile") << false << true;
+}
+
+void TestShareSync::storedWithoutEtagIsChangedAgain()
+{
+    QFETCH(bool, withTheAdd);
+    QFETCH(bool, changedElsewhere);
+    BadServer server(BadServer::Fault::StoresWithoutEtags);
+    std::unique_ptr<Board> board = this->board(server);
+    const QString id = QStringLiteral("formwork");
+    QVERIFY(board->sync->queueAdd(boardEvent(id, 7, 15)));
+    if (!withTheAdd) {
+        QVERIFY(board->syncOnce());
+        QSqlQuery query(board->database());
+        QVERIFY(query.exec(QStringLiteral("UPDATE share_objects SET etag = ''")));
+    }
+    if (changedElsewhere) {
+        // The office moves it, knowing the ETag from its own fetch.
+        CalDavClient office(server.calendarUrl(), RadicaleServer::user(), RadicaleServer::password());
+        QSignalSpy fetched(&office, &CalDavClient::fetched);
+        office.fetch(id + QStringLiteral(".ics"));
+        QVERIFY(fetched.wait(Wait));
+        const CalDavObject theirs = fetched.constFirst().at(0).value<CalDavObject>();
+        CalendarObject moved(theirs.data);
+        moved.change(boardEvent(id, 12, 18), QTimeZone("Europe/Berlin"));
+        QVERIFY(put(server.calendarUrl(), theirs.href, moved.text(), theirs.etag));
+    }
+    QVERIFY(board->sync->queueChange(boardEvent(id, 9, 17)));
+    QVERIFY2(board->syncOnce(), qPrintable(board->sync->failure()));
+    QCOMPARE(board->sync->queued(), 0);
+    QCOMPARE(board->overruled.count(), changedElsewhere ? 1 : 0);
+    QCOMPARE(board->hours(id), changedElsewhere ? qMakePair(12, 18) : qMakePair(9, 17));
+
+    // And once more, from what that sync learnt.
+    QVERIFY(board->sync->queueChange(boardEvent(id, 10, 11)));
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->overruled.count(), changedElsewhere ? 1 : 0);
+    std::unique_ptr<Board> other = this->board(server);
+    QVERIFY(other->syncOnce());
+    QCOMPARE(other->hours(id), qMakePair(10, 11));
+}
+
+void TestShareSync::skippedObjectsAreFetchedAgain()
+{
+    BadServer server(BadServer::Fault::StoresWithoutEtags);
+    const auto text
+        = [](const QString &aId) { return CalendarObject(boardEvent(aId, 7, 15), QTimeZone("Europe/Berlin")).text(); };
+    for (const char *name : {"fine-1", "flaky-1", "missing-1"})
+        QVERIFY(put(server.calendarUrl(), QLatin1String(name) + QStringLiteral(".ics"), text(QLatin1String(name))));
+    QVERIFY(put(server.calendarUrl(), QStringLiteral("garbage-1.ics"), "not a calendar"));
+    std::unique_ptr<Board> board = this->board(server);
+    QSignalSpy malformed(board->sync.get(), &ShareSync::malformedObject);
+
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->sync->uids(), QStringList{QStringLiteral("fine-1")});
+    QCOMPARE(malformed.count(), 1);
+    QVERIFY(malformed.constFirst().at(0).toString().endsWith(QLatin1String("/garbage-1.ics")));
+
+    // The token has moved past them; they are asked for again all the same.
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->arrived.count(), 2);
+    QCOMPARE(board->sync->uids(), QStringList({"fine-1", "flaky-1", "missing-1"}));
+    QCOMPARE(board->hours(QStringLiteral("missing-1")), qMakePair(7, 15));
+    QCOMPARE(malformed.count(), 1);
+    QCOMPARE(board->sync->malformed(), 1);
+
+    // Nothing is left to ask for: the report alone.
+    const int before = board->client->requestsSent();
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->client->requestsSent() - before, 1);
+    QVERIFY(board->arrived.isEmpty());
 }
 
 int main(int argc, char **argv)

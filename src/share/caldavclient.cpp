@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCertificate>
 
 #include <utility>
@@ -357,12 +358,21 @@ void CalDavClient::sync(const CalDavState &aKnown)
             if (resource.status == 404) {
                 if (run->known.etags.contains(href))
                     run->changes.removed.append(href);
-            } else if (isSuccess(resource.status) && !resource.etag.isEmpty()) {
-                if (run->known.etags.value(href) != resource.etag)
+                run->known.refetch.removeAll(href);
+            } else if (isSuccess(resource.status)) {
+                // One listed without its ETag is fetched to learn it.
+                if (resource.etag.isEmpty() || run->known.etags.value(href) != resource.etag)
                     run->toFetch.append(href);
             } else {
+                run->changes.unfetched.append(href);
                 ++run->changes.skipped;
             }
+        }
+        // Those the sync before could not fetch, which the token has moved
+        // past.
+        for (const QString &href : std::as_const(run->known.refetch)) {
+            if (!run->toFetch.contains(href) && !run->changes.unfetched.contains(href))
+                run->toFetch.append(href);
         }
         fetchChanged(run);
     });
@@ -380,7 +390,9 @@ void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
         aRun->changes.syncToken = resource.syncToken;
         aRun->changes.ctag = resource.ctag;
         if (!resource.ctag.isEmpty() && resource.ctag == aRun->known.ctag) {
-            emit synced(aRun->changes);
+            // Nothing changed since, but what could not be fetched then.
+            aRun->toFetch = aRun->known.refetch;
+            fetchChanged(aRun);
             return;
         }
         listEtags(aRun);
@@ -402,12 +414,16 @@ void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
             const QString href = hrefOf(resource.href);
             if (isCollection(href))
                 continue;
-            if (!isSuccess(resource.status) || resource.etag.isEmpty()) {
+            // Listed, and so not removed, even where the listing of it
+            // failed.
+            unseen.remove(href);
+            if (!isSuccess(resource.status)) {
+                aRun->changes.unfetched.append(href);
                 ++aRun->changes.skipped;
                 continue;
             }
-            unseen.remove(href);
-            if (aRun->known.etags.value(href) != resource.etag)
+            if (resource.etag.isEmpty() || aRun->known.etags.value(href) != resource.etag
+                || aRun->known.refetch.contains(href))
                 aRun->toFetch.append(href);
         }
         aRun->changes.removed = unseen.keys();
@@ -436,17 +452,32 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
         MultiStatus status;
         if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
             return;
+        QSet<QString> unanswered(batch.cbegin(), batch.cend());
         for (const DavResource &resource : std::as_const(status.resources)) {
             const QString href = resource.href.isEmpty() ? QString() : hrefOf(resource.href);
-            const bool asked = batch.contains(href);
-            if (asked && resource.status == 404) {
+            if (!unanswered.remove(href)) {
+                // Not asked for, or answered twice.
+                ++aRun->changes.skipped;
+            } else if (resource.status == 404) {
                 // Gone between the listing and the fetch.
                 if (aRun->known.etags.contains(href))
                     aRun->changes.removed.append(href);
-            } else if (asked && isSuccess(resource.status) && !resource.etag.isEmpty()
+            } else if (isSuccess(resource.status) && !resource.etag.isEmpty()
                        && looksLikeCalendar(resource.calendarData)) {
                 aRun->changes.changed.append(CalDavObject{href, resource.etag, resource.calendarData});
+            } else if (isSuccess(resource.status) && !resource.etag.isEmpty()
+                       && !resource.calendarData.trimmed().isEmpty()) {
+                aRun->changes.malformed.append(CalDavObject{href, resource.etag, resource.calendarData});
+                ++aRun->changes.skipped;
             } else {
+                aRun->changes.unfetched.append(href);
+                ++aRun->changes.skipped;
+            }
+        }
+        // Left out of the answer: asked for again at the next sync.
+        for (const QString &href : batch) {
+            if (unanswered.contains(href)) {
+                aRun->changes.unfetched.append(href);
                 ++aRun->changes.skipped;
             }
         }

@@ -39,6 +39,9 @@ struct CalDavState
     QString syncToken;
     QString ctag;
     QHash<QString, QByteArray> etags;
+    // Objects to fetch whatever their ETags say: those a sync before could
+    // not fetch.
+    QStringList refetch;
 };
 
 // What changed on the server since the state given to sync(), and the state
@@ -49,7 +52,13 @@ struct CalDavChanges
     QString ctag;
     QList<CalDavObject> changed;
     QStringList removed;
-    // Objects the server described so that nothing could be made of them.
+    // Objects that could not be fetched this time, to be fetched again.
+    QStringList unfetched;
+    // Objects whose data is no calendar at all, with their ETags, so that
+    // they are not fetched again until they change.
+    QList<CalDavObject> malformed;
+    // Objects the server described so that nothing could be made of them:
+    // the unfetched and malformed, and those it named no href for.
     int skipped = 0;
 };
 

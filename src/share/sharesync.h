@@ -99,7 +99,10 @@ private slots:
     void onRemoved(const QString &aHref);
     void onConflicted(const CalDavObject &aServer);
     void onSynced(const CalDavChanges &aChanges);
+    void onFetched(const CalDavObject &aObject);
     void onFailed(const QString &aHref, CalDavClient::Failure aReason);
+    // Records the next batch of what the sync fetched.
+    void storeBatch();
 
 private:
     enum class Operation { Add, Change, Remove };
@@ -131,6 +134,7 @@ private:
     bool makeTables();
     bool queue(Operation aOperation, const CalendarObject::BoardEvent &aEvent);
     Known knownByUid(const QString &aUid) const;
+    Known knownAt(const QString &aHref) const;
     // The last entry queued for aUid; false when there is none.
     bool lastQueued(const QString &aUid, Entry *aEntry) const;
     static Entry entryOf(const QSqlQuery &aQuery);
@@ -148,8 +152,16 @@ private:
     // later one of its event, each made on top of it; the server's version,
     // if it holds one, stands.
     void reject();
-    // Whether the server's text holds the same event as the one sent.
-    bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const;
+    // Whether the server's text holds the same event as the one sent, on
+    // the days around aDay.
+    bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent, const QDate &aDay) const;
+    // Whether the server's text is still the version the board last knew,
+    // when the server gave no ETag to tell.
+    bool isTheKnownVersion(const QByteArray &aServer, const QByteArray &aKnown) const;
+    // Takes the server's version of an object whose queued changes were
+    // made to another: they are overruled.
+    bool takeServers(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText);
+    bool storeOne(int aIndex);
     void arrive(const QString &aUid);
     void leave(const QString &aUid);
     bool commitOrRollBack(bool aDone);
@@ -173,6 +185,16 @@ private:
     Entry current;
     bool pushing = false;
     bool pulling = false;
+    // A fetch of an object the server stored without saying its ETag, to
+    // learn it.
+    bool fetching = false;
+    // Objects fetched so in this sync, whose ETag the server tells on no
+    // answer: changed with If-Match: *.
+    QSet<QString> etagless;
+    // What the sync brought, recorded a batch at a time; stored counts
+    // what of it is recorded.
+    CalDavChanges incoming;
+    int stored = 0;
     Outcome outcome;
     Outcome saved;
     int skipped = 0;
