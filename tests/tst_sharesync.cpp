@@ -536,14 +536,14 @@ void TestShareSync::refusedForGoodLeavesTheQueue_data()
     QTest::addColumn<QString>("sentence");
     QTest::newRow("add forbidden") << QStringLiteral("forbidden-1") << QString() << true
                                    << QStringLiteral(
-                                          "The server refused Pour concrete on 2026-03-09 made on this board: "
+                                          "The server refused Pour concrete on 9.3.2026 made on this board: "
                                           "it is on this board only, and not shared.");
     QTest::newRow("add of data not taken") << QStringLiteral("unsupported-1") << QString() << true
-                                           << QStringLiteral("The server refused Pour concrete on 2026-03-09 made on "
+                                           << QStringLiteral("The server refused Pour concrete on 9.3.2026 made on "
                                                              "this board: it is on this board only, and not shared.");
     QTest::newRow("change of a read-only event")
         << QStringLiteral("locked-1") << QStringLiteral("change") << true
-        << QStringLiteral("The server refused the change to Pour concrete on 2026-03-09 made on this board: the "
+        << QStringLiteral("The server refused the change to Pour concrete on 9.3.2026 made on this board: the "
                           "server's version stands.");
     QTest::newRow("removal of a read-only event")
         << QStringLiteral("locked-1") << QStringLiteral("remove") << true

@@ -447,7 +447,7 @@ void TestSharing::bothChangedServersVersionStandsAndIsTold()
     second->syncOnce();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), Wait);
     auto *told = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    QVERIFY2(told->text().contains("Heavy lifting"), qPrintable(told->text()));
+    QVERIFY2(told->text().contains("Heavy lifting on 14.5.2031, 14 to 20"), qPrintable(told->text()));
     told->button(QMessageBox::Ok)->click();
     QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 14 - 17"});
     QCOMPARE(GuiTest::panel(first->window), QStringList{"Heavy lifting | Time: 14 - 17"});

@@ -1,6 +1,7 @@
 #include "share/sharesync.h"
 
 #include "clock.h"
+#include "datetext.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -366,7 +367,7 @@ bool ShareSync::hasQueued(const QString &aUid) const
 void ShareSync::overrule(const QString &aUid)
 {
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day FROM share_queue WHERE uid = ? "
+    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day, start_hour, end_hour FROM share_queue WHERE uid = ? "
                                       "ORDER BY sequence DESC LIMIT 1")))
         return;
     query.addBindValue(aUid);
@@ -378,16 +379,16 @@ void ShareSync::overrule(const QString &aUid)
         outcome.sentences.append(tr("A change made on this board was not kept: the same event was "
                                     "changed elsewhere at the same time, and the server's version stands."));
     } else {
-        outcome.sentences.append(tr("The change to %1 on %2 made on this board was not kept: the event was "
-                                    "changed elsewhere at the same time, and the server's version stands.")
-                                     .arg(name, day.toString(Qt::ISODate)));
+        outcome.sentences.append(tr("The change to %1 on %2, %3 to %4, made on this board was not kept: the event "
+                                    "was changed elsewhere at the same time, and the server's version stands.")
+                                     .arg(name, dateText(day), query.value(3).toString(), query.value(4).toString()));
     }
 }
 
 void ShareSync::reject()
 {
     const QString &uid = current.event.id;
-    const QString day = current.event.day.toString(Qt::ISODate);
+    const QString day = dateText(current.event.day);
     if (!begin())
         return;
     if (current.operation == Operation::Remove) {
