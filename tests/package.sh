@@ -198,6 +198,8 @@ done
 grep -qx 'IPAddressDeny=' <<<"$lines" || fail "the sharing drop-in does not let the kiosk reach an address"
 # systemd's reckoning with and without the drop-in, from the same scratch
 # root; the lines of the two settings that it opens, and the score, aside.
+# In the C locale each line begins with "+" (safe) or "-" (exposed), in
+# whichever locale the test runs.
 plain_root=$scratch/plain-root shared_root=$scratch/shared-root
 for units in "$plain_root" "$shared_root"; do
     mkdir -p "$units/etc/systemd/system"
@@ -205,14 +207,14 @@ for units in "$plain_root" "$shared_root"; do
 done
 mkdir "$shared_root/etc/systemd/system/sitescheduler-kiosk.service.d"
 cp "$share" "$shared_root/etc/systemd/system/sitescheduler-kiosk.service.d/share.conf"
-plain=$(systemd-analyze security --offline=true --root="$plain_root" sitescheduler-kiosk.service 2>&1)
-shared=$(systemd-analyze security --offline=true --root="$shared_root" sitescheduler-kiosk.service 2>&1)
+plain=$(LC_ALL=C systemd-analyze security --offline=true --root="$plain_root" sitescheduler-kiosk.service 2>&1)
+shared=$(LC_ALL=C systemd-analyze security --offline=true --root="$shared_root" sitescheduler-kiosk.service 2>&1)
 network='(RestrictAddressFamilies=~AF_\(INET\|INET6\)|IPAddressDeny=) '
-[ "$(grep -Ec "^✓ $network" <<<"$plain")" = 2 ] || fail "the kiosk's network is open without sharing: $(grep -E "$network" <<<"$plain")"
-[ "$(grep -Ec "^✗ $network" <<<"$shared")" = 2 ] \
+[ "$(grep -Ec "^\+ $network" <<<"$plain")" = 2 ] || fail "the kiosk's network is open without sharing: $(grep -E "$network" <<<"$plain")"
+[ "$(grep -Ec "^- $network" <<<"$shared")" = 2 ] \
     || fail "the sharing drop-in does not open the kiosk's network: $(grep -E "$network" <<<"$shared")"
 rest() {
-    grep -Ev "^(✓|✗) $network|Overall exposure level" <<<"$1" | sed 's/[[:space:]]*$//'
+    grep -Ev "^[-+] $network|Overall exposure level" <<<"$1" | sed 's/[[:space:]]*$//'
 }
 [ "$(rest "$plain")" = "$(rest "$shared")" ] \
     || fail "the sharing drop-in loosens more than the network: $(diff <(rest "$plain") <(rest "$shared") | grep '^[<>]')"

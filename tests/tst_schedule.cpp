@@ -806,7 +806,9 @@ void TestSchedule::unknownArgumentsAreRefused_data()
         << QStringList{"--schedule"} << 2 << QByteArray("Missing value after '--schedule'. See");
     QTest::newRow("Qt's own options") << QStringList{"-style", "fusion", "-reverse", "--version"} << 0
                                       << QByteArray("sitescheduler 1.0");
-    const QString office = QStringLiteral("https://crane@office.example/dav/site/");
+    // On this machine, where nothing listens, should a refusal fail and the
+    // program start.
+    const QString office = QStringLiteral("https://crane@127.0.0.1:1/dav/site/");
     QTest::newRow("share without a schedule")
         << QStringList{"--share", office} << 2
         << QByteArray("sitescheduler: --share needs --schedule <file>, which keeps what is still to be sent. See "
