@@ -38,8 +38,7 @@ bool readShareSettings(const CommandLine &aOptions, ShareSettings *aSettings)
         return false;
     }
     if (!aOptions.shareCaFile().isEmpty() && QSslCertificate::fromPath(aOptions.shareCaFile()).isEmpty()) {
-        std::fprintf(stderr, "sitescheduler: %s holds no certificate to trust.\n",
-                     qPrintable(aOptions.shareCaFile()));
+        std::fprintf(stderr, "sitescheduler: %s holds no certificate to trust.\n", qPrintable(aOptions.shareCaFile()));
         return false;
     }
     return true;

@@ -1197,8 +1197,9 @@ void TestSchedule::unusableFileIsMovedAside()
         makeDatabase(path, {"CREATE TRIGGER dropped AFTER INSERT ON event BEGIN DELETE FROM event; END"});
     } else if (kind == "shared trigger") {
         writeSchedule(path, 3);
-        makeDatabase(path, {"CREATE TABLE share_queue (uid TEXT)",
-                            "CREATE TRIGGER dropped AFTER INSERT ON share_queue BEGIN DELETE FROM event; END"});
+        makeDatabase(path,
+                     {"CREATE TABLE share_queue (uid TEXT)",
+                      "CREATE TRIGGER dropped AFTER INSERT ON share_queue BEGIN DELETE FROM event; END"});
     } else {
         makeDatabase(path, {kind, "PRAGMA user_version=1"});
     }
@@ -2325,4 +2326,3 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_schedule.moc"
-

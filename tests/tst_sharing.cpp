@@ -186,7 +186,8 @@ void changeHours(ModalScript &aScript, QDate aDay, int aStart, int aEnd, bool aA
         });
     }
     aScript
-        .when("ChooseDatesDialog", [aDay](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), aDay); })
+        .when("ChooseDatesDialog",
+              [aDay](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), aDay); })
         .when("CreateEventDialog", [aStart, aEnd](QWidget *editor) {
             GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
             GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
@@ -466,8 +467,7 @@ void TestSharing::lineSaysHowSharingStands()
     radicale.stop();
     QVERIFY(GuiTest::add(site->window, {0, Today, 14, 16}));
     QVERIFY(!site->syncOnce());
-    QCOMPARE(site->shareLine(),
-             QString("Not shared since 10:00. The server cannot be reached. Trying again."));
+    QCOMPARE(site->shareLine(), QString("Not shared since 10:00. The server cannot be reached. Trying again."));
     QVERIFY(!QApplication::activeModalWidget());
 
     clock->moveTo(Morning.addDays(1));
@@ -512,14 +512,12 @@ void TestSharing::settingsThatCannotWorkAreRefusedAtStart_data()
     const QString notCertificates = files.filePath(QStringLiteral("not-certificates.pem"));
     QTest::newRow("plain http to another machine")
         << QStringList{"--share", "http://alice@192.0.2.1/alice/site/"} << QByteArray("must start with https://");
-    QTest::newRow("a password in the address")
-        << QStringList{"--share", "https://alice:secret@192.0.2.1/alice/site/"}
-        << QByteArray("holds a password: give it in a password file instead");
+    QTest::newRow("a password in the address") << QStringList{"--share", "https://alice:secret@192.0.2.1/alice/site/"}
+                                               << QByteArray("holds a password: give it in a password file instead");
     QTest::newRow("password file that others may read")
         << QStringList{"--share", good, "--share-password-file", open} << QByteArray(open.toUtf8());
     QTest::newRow("password file missing")
-        << QStringList{"--share", good, "--share-password-file", secret + "-missing"}
-        << QByteArray("cannot be read");
+        << QStringList{"--share", good, "--share-password-file", secret + "-missing"} << QByteArray("cannot be read");
     QTest::newRow("CA file without certificates")
         << QStringList{"--share", good, "--share-password-file", secret, "--share-ca-file", notCertificates}
         << QByteArray("holds no certificate to trust");

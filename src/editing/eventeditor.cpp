@@ -64,11 +64,7 @@ bool EventEditor::change(MEvent *aEvent, QWidget *aScreen)
     aEvent->setTime(draft.startTime(), draft.endTime());
     // On the disk before any screen shows it.
     const bool isShared = shared && shared->isShared(aEvent);
-    bool kept = true;
-    if (isShared)
-        kept = shared->changeShared(aEvent);
-    else if (schedule)
-        kept = schedule->change(aEvent);
+    const bool kept = isShared ? shared->changeShared(aEvent) : !schedule || schedule->change(aEvent);
     emit edited();
     tellIfNotKept(kept, isShared ? shared->failure() : QString(), aScreen);
     return true;

@@ -280,12 +280,13 @@ QModelIndex SharedSchedule::typeOf(const CalendarObject::Occurrence &aOccurrence
     for (const QString &name : {aOccurrence.type, aOccurrence.name}) {
         if (name.isEmpty())
             continue;
-        const QModelIndexList found =
-            catalogue->match(catalogue->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        const QModelIndexList found = catalogue->match(catalogue->index(0, 0), Qt::DisplayRole, name, 1,
+                                                       Qt::MatchFixedString | Qt::MatchCaseSensitive);
         if (!found.isEmpty())
             return found.constFirst();
     }
-    const QList<QStandardItem *> named = otherTypes->findItems(aOccurrence.name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const QList<QStandardItem *> named
+        = otherTypes->findItems(aOccurrence.name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (!named.isEmpty())
         return named.constFirst()->index();
     otherTypes->appendRow(new QStandardItem(aOccurrence.name));

@@ -5,9 +5,9 @@
 #include "share/calendarobject.h"
 
 #include <QDate>
-#include <QModelIndex>
 #include <QHash>
 #include <QList>
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,8 +34,8 @@ class SharedSchedule : public QObject, public ScheduleOutbox
 
 public:
     // aFile's connection is the sync's; every pointer must outlive this.
-    SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
-                   ShareSync *aSync, QObject *aParent = nullptr);
+    SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile, ShareSync *aSync,
+                   QObject *aParent = nullptr);
     ~SharedSchedule() override;
     SharedSchedule(const SharedSchedule &) = delete;
     SharedSchedule &operator=(const SharedSchedule &) = delete;
