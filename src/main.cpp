@@ -93,6 +93,10 @@ int main(int argc, char *argv[])
             window.shareThrough(sync.get());
             sync->start();
         });
+    } else if (!options.shareAddress().isEmpty()) {
+        // What would be shared is what the file keeps: the window says why
+        // nothing is.
+        std::fprintf(stderr, "sitescheduler: the schedule is not shared, since it is not kept.\n");
     }
     window.show();
     return QApplication::exec();
