@@ -1,3 +1,4 @@
+#include "badserver.h"
 #include "childprogram.h"
 #include "guitest.h"
 #include "mainwindow.h"
@@ -111,7 +112,10 @@ struct Board
         ShareSettings settings;
         settings.setAddress(aCalendar.toString());
         client = std::make_unique<CalDavClient>(settings.collection(), settings.userName(), RadicaleServer::password());
-        client->setCaFile(aCaFile);
+        if (!aCaFile.isEmpty())
+            client->setCaFile(aCaFile);
+        // A server that never answers is given up soon.
+        client->setTimeout(3000);
         sync = std::make_unique<ShareSync>(schedule.database(), client.get());
         sync->setInterval(24 * 3600 * 1000);
         window.shareThrough(sync.get());
@@ -222,6 +226,8 @@ private slots:
     void bothChangedServersVersionStandsAndIsTold();
     void lineSaysHowSharingStands();
     void eventsKeptBeforeSharingAreSent();
+    void badServerLeavesTheScreensWorking_data();
+    void badServerLeavesTheScreensWorking();
     void settingsThatCannotWorkAreRefusedAtStart_data();
     void settingsThatCannotWorkAreRefusedAtStart();
 
@@ -500,6 +506,46 @@ void TestSharing::eventsKeptBeforeSharingAreSent()
     QCOMPARE(GuiTest::view(second->window, {Today.addDays(3)}), QStringList{"17.5.2031|6-8  Concrete pouring\n"});
     QCOMPARE(GuiTest::view(first->window, {Today, Today.addDays(3)}),
              (QStringList{"14.5.2031|14-16  Heavy lifting\n", "17.5.2031|6-8  Concrete pouring\n"}));
+}
+
+void TestSharing::badServerLeavesTheScreensWorking_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("why");
+    const auto row = [](const char *aName, BadServer::Fault aFault, CalDavClient::Failure aFailure) {
+        QTest::newRow(aName) << int(aFault) << CalDavClient::reason(aFailure);
+    };
+    row("wrong password", BadServer::Fault::RefusesPassword, CalDavClient::Failure::PasswordRefused);
+    row("redirect to another host", BadServer::Fault::RedirectsElsewhere, CalDavClient::Failure::RedirectRefused);
+    row("an answer of 100 MB", BadServer::Fault::AnswersEndlessly, CalDavClient::Failure::TooLarge);
+    // The event accepted during the first sync is sent at the next, whose
+    // put the server answers with what is no answer either.
+    row("an answer that is no WebDAV", BadServer::Fault::AnswersGarbage, CalDavClient::Failure::Refused);
+    row("never an answer", BadServer::Fault::NeverAnswers, CalDavClient::Failure::TimedOut);
+    QTest::newRow("a certificate not trusted")
+        << -1 << CalDavClient::reason(CalDavClient::Failure::CertificateUntrusted);
+}
+
+// Whatever the server does, a person goes on making events while the sync
+// runs, the line says why the schedule is not shared, and no box comes.
+void TestSharing::badServerLeavesTheScreensWorking()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, why);
+    std::unique_ptr<BadServer> server;
+    if (fault >= 0)
+        server = std::make_unique<BadServer>(BadServer::Fault(fault));
+    const QString path = files.filePath(QStringLiteral("board%1.schedule").arg(++boards));
+    Board site(path, server ? server->calendarUrl() : radicale.calendarUrl(calendar),
+               server ? QString() : radicale.otherCaFile());
+    QSignalSpy ended(site.sync.get(), &ShareSync::statusChanged);
+    site.sync->syncNow();
+    QVERIFY(GuiTest::add(site.window, {0, Today, 14, 16}));
+    QCOMPARE(GuiTest::panel(site.window), QStringList{"Heavy lifting | Time: 14 - 16"});
+    // The sync that was running, and the one that sends the event.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 2, Wait);
+    QCOMPARE(site.shareLine(), QStringLiteral("Not shared yet. %1 Trying again.").arg(why));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestSharing::settingsThatCannotWorkAreRefusedAtStart_data()
