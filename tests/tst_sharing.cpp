@@ -124,14 +124,15 @@ struct Board
     Board(const Board &) = delete;
     Board &operator=(const Board &) = delete;
 
-    // Syncs until nothing is left to send and a sync has ended since.
+    // Syncs until nothing is left to send and a sync has ended since, or a
+    // sync has failed.
     bool syncOnce()
     {
         QSignalSpy ended(sync.get(), &ShareSync::statusChanged);
         sync->syncNow();
         if (!ended.wait(Wait))
             return false;
-        for (int i = 0; i < 4 && (sync->isSyncing() || sync->queued() > 0); ++i) {
+        for (int i = 0; i < 4 && (sync->isSyncing() || (sync->queued() > 0 && sync->failingSince().isNull())); ++i) {
             if (!ended.wait(Wait))
                 return false;
         }
