@@ -180,14 +180,14 @@ bool onEvent(QWidget &aWindow, QDate aDay, int aTarget, const ModalScript::Actio
     return script.finished();
 }
 
-// Gives the event's hours: the type, when the chain asks, is left as it was
-// and the day too.
-void changeHours(ModalScript &aScript, QDate aDay, int aStart, int aEnd, bool aAsksType)
+// Gives the event its day and hours, and the type of row aTypeRow when the
+// chain asks for one; the type stays as it was for -1.
+void changeHours(ModalScript &aScript, QDate aDay, int aStart, int aEnd, bool aAsksType, int aTypeRow = -1)
 {
     if (aAsksType) {
-        aScript.when("AddDialog", [](QWidget *picker) {
+        aScript.when("AddDialog", [aTypeRow](QWidget *picker) {
             auto *list = child<QListView>(picker, "listView");
-            GuiTest::doubleClickItem(list, list->currentIndex().row());
+            GuiTest::doubleClickItem(list, aTypeRow < 0 ? list->currentIndex().row() : aTypeRow);
         });
     }
     aScript
@@ -339,11 +339,11 @@ void TestSharing::changeAndRemovalTravelBothWays()
 
     QVERIFY(onEvent(
         second->window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
-        [](ModalScript &aScript) { changeHours(aScript, Today, 15, 18, true); }, true));
-    QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 15 - 18"});
+        [](ModalScript &aScript) { changeHours(aScript, Today, 15, 18, true, 1); }, true));
+    QCOMPARE(GuiTest::panel(second->window), QStringList{"Concrete pouring | Time: 15 - 18"});
     QVERIFY(second->syncOnce());
     QVERIFY(first->syncOnce());
-    QCOMPARE(GuiTest::panel(first->window), QStringList{"Heavy lifting | Time: 15 - 18"});
+    QCOMPARE(GuiTest::panel(first->window), QStringList{"Concrete pouring | Time: 15 - 18"});
 
     QVERIFY(onEvent(
         first->window, Today, 0, [](QWidget *screen) { clickButton(screen, "removeButton"); }, removeIt, false));

@@ -92,7 +92,10 @@ bool SharedSchedule::changeShared(MEvent *aEvent)
     if (origin.uid.isEmpty())
         return true;
     CalendarObject::BoardEvent event = boardEvent(aEvent, origin.uid);
-    event.type = origin.type;
+    // A type of the catalogue may have been picked anew; one it does not
+    // have stays as the other calendar named it.
+    if (aEvent->eventType().model() != catalogue)
+        event.type = origin.type;
     if (!queueInTransaction([this, &event] { return sync->queueChange(event); }))
         return false;
     show(origin.uid, aEvent);
