@@ -191,10 +191,10 @@ private:
     // Objects fetched so in this sync, whose ETag the server tells on no
     // answer: changed with If-Match: *.
     QSet<QString> etagless;
-    // What the sync brought, recorded a batch at a time; stored counts
-    // what of it is recorded.
+    // What the sync brought, recorded a batch at a time, and how much of it
+    // is recorded.
     CalDavChanges incoming;
-    int stored = 0;
+    int recorded = 0;
     Outcome outcome;
     Outcome saved;
     int skipped = 0;
