@@ -99,6 +99,14 @@ struct CalDavClient::SyncRun
     CalDavState known;
     CalDavChanges changes;
     QStringList toFetch;
+
+    // The next of toFetch for one multiget, taken off it.
+    QStringList takeBatch()
+    {
+        const QStringList batch = toFetch.mid(0, MultigetBatch);
+        toFetch = toFetch.mid(batch.size());
+        return batch;
+    }
 };
 
 CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aUser, const QString &aPassword, QObject *aParent)
@@ -356,6 +364,8 @@ void CalDavClient::sync(const CalDavState &aKnown)
 {
     auto run = std::make_shared<SyncRun>();
     run->known = aKnown;
+    // Kept as known unless the server tells another.
+    run->changes.ctag = aKnown.ctag;
     if (!syncCollectionOffered) {
         syncByEtags(run);
         return;
@@ -381,7 +391,6 @@ void CalDavClient::sync(const CalDavState &aKnown)
 void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus)
 {
     aRun->changes.syncToken = aStatus.syncToken;
-    aRun->changes.ctag = aRun->known.ctag;
     for (const DavResource &resource : aStatus.resources) {
         if (resource.href.isEmpty()) {
             ++aRun->changes.skipped;
@@ -473,8 +482,7 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
         emit synced(aRun->changes);
         return;
     }
-    const QStringList batch = aRun->toFetch.mid(0, MultigetBatch);
-    aRun->toFetch = aRun->toFetch.mid(batch.size());
+    const QStringList batch = aRun->takeBatch();
     Request multiget = requestFor(collectionPath(), "REPORT", ListLimit);
     multiget.header("Depth", "1");
     multiget.header("Content-Type", "application/xml; charset=utf-8");
