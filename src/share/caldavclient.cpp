@@ -2,6 +2,7 @@
 
 #include "share/multistatus.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -320,8 +321,7 @@ bool CalDavClient::readCollectionAnswer(const Answer &aAnswer, Resources aResour
     return true;
 }
 
-void CalDavClient::readCollectionAnswerInTurns(const Answer &aAnswer,
-                                               const std::function<void(const MultiStatus &)> &aThen)
+void CalDavClient::readCollectionAnswerInTurns(const Answer &aAnswer, const Read &aThen)
 {
     if (aAnswer.status != 207) {
         fail(collectionPath(), Failure::Refused);
@@ -332,8 +332,7 @@ void CalDavClient::readCollectionAnswerInTurns(const Answer &aAnswer,
     readMore(status, aThen);
 }
 
-void CalDavClient::readMore(const std::shared_ptr<MultiStatus> &aStatus,
-                            const std::function<void(const MultiStatus &)> &aThen)
+void CalDavClient::readMore(const std::shared_ptr<MultiStatus> &aStatus, const Read &aThen)
 {
     switch (aStatus->readFor(ReadNanoseconds)) {
     case MultiStatus::Progress::More:
@@ -343,7 +342,7 @@ void CalDavClient::readMore(const std::shared_ptr<MultiStatus> &aStatus,
         fail(collectionPath(), Failure::Malformed);
         return;
     case MultiStatus::Progress::Done:
-        aThen(*aStatus);
+        aThen(aStatus);
         return;
     }
 }
@@ -384,14 +383,25 @@ void CalDavClient::sync(const CalDavState &aKnown)
             syncByEtags(run);
             return;
         }
-        readCollectionAnswerInTurns(aAnswer, [this, run](const MultiStatus &aStatus) { listChanges(run, aStatus); });
+        readCollectionAnswerInTurns(aAnswer, [this, run](const std::shared_ptr<MultiStatus> &aStatus) {
+            run->changes.syncToken = aStatus->syncToken;
+            listChanges(run, aStatus, 0);
+        });
     });
 }
 
-void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus)
+void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
+                               int aFrom)
 {
-    aRun->changes.syncToken = aStatus.syncToken;
-    for (const DavResource &resource : aStatus.resources) {
+    QElapsedTimer clock;
+    clock.start();
+    const QList<DavResource> &resources = aStatus->resources;
+    for (int index = aFrom; index < resources.size(); ++index) {
+        if (clock.nsecsElapsed() >= ReadNanoseconds) {
+            QTimer::singleShot(0, this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
+            return;
+        }
+        const DavResource &resource = resources.at(index);
         if (resource.href.isEmpty()) {
             ++aRun->changes.skipped;
             continue;
@@ -445,7 +455,8 @@ void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
 void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
 {
     send(propfind(1, EtagProperties, ListLimit), [this, aRun](const Answer &aAnswer) {
-        readCollectionAnswerInTurns(aAnswer, [this, aRun](const MultiStatus &aStatus) { compareEtags(aRun, aStatus); });
+        readCollectionAnswerInTurns(
+            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, *aStatus); });
     });
 }
 
@@ -493,8 +504,9 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
         multiget.body += "<d:href>" + href.toHtmlEscaped().toUtf8() + "</d:href>";
     multiget.body += "</c:calendar-multiget>";
     send(multiget, [this, aRun, batch](const Answer &aAnswer) {
-        readCollectionAnswerInTurns(
-            aAnswer, [this, aRun, batch](const MultiStatus &aStatus) { takeFetched(aRun, batch, aStatus); });
+        readCollectionAnswerInTurns(aAnswer, [this, aRun, batch](const std::shared_ptr<MultiStatus> &aStatus) {
+            takeFetched(aRun, batch, *aStatus);
+        });
     });
 }
 
