@@ -104,7 +104,7 @@ struct CalDavClient::SyncRun
     // The next of toFetch for one multiget, taken off it.
     QStringList takeBatch()
     {
-        const QStringList batch = toFetch.mid(0, MultigetBatch);
+        QStringList batch = toFetch.mid(0, MultigetBatch);
         toFetch = toFetch.mid(batch.size());
         return batch;
     }
