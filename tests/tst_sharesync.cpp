@@ -154,6 +154,7 @@ private slots:
     void storedWithoutEtagIsChangedAgain_data();
     void storedWithoutEtagIsChangedAgain();
     void skippedObjectsAreFetchedAgain();
+    void killedBetweenBatchesResumes();
 
 private:
     // Two boards sharing a new calendar.
@@ -799,6 +800,47 @@ void TestShareSync::skippedObjectsAreFetchedAgain()
     const int before = board->client->requestsSent();
     QVERIFY(board->syncOnce());
     QCOMPARE(board->client->requestsSent() - before, 1);
+    QVERIFY(board->arrived.isEmpty());
+}
+
+void TestShareSync::killedBetweenBatchesResumes()
+{
+    calendar = QStringLiteral("site%1").arg(++calendars);
+    const int count = 40;
+    QByteArray events;
+    for (int n = 0; n < count; ++n)
+        events += QStringLiteral("BEGIN:VEVENT\r\nUID:crew-%1\r\nDTSTAMP:20260301T080000Z\r\n"
+                                 "DTSTART:20260309T%20000Z\r\nDTEND:20260309T%30000Z\r\nSUMMARY:Crew %1\r\n"
+                                 "END:VEVENT\r\n")
+                      .arg(n)
+                      .arg(6 + n % 10, 2, 10, QLatin1Char('0'))
+                      .arg(8 + n % 10, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
+    QVERIFY(radicale.createCalendar(calendar,
+                                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Office//Calendar 5.0//EN\r\n" + events
+                                        + "END:VCALENDAR\r\n"));
+    std::unique_ptr<Board> board = this->board(calendar);
+    QVERIFY(board->syncOnce());
+    QCOMPARE(board->arrived.count(), count);
+
+    // Killed after the first batches were recorded, before the last moved
+    // the token on.
+    board->sync.reset();
+    QSqlQuery query(board->database());
+    QVERIFY(query.exec(QStringLiteral("DELETE FROM share_objects WHERE uid IN (SELECT uid FROM share_objects "
+                                      "ORDER BY uid LIMIT 20)")));
+    QVERIFY(query.exec(QStringLiteral("DELETE FROM share_state")));
+    board->remake();
+    const int before = board->client->requestsSent();
+    QVERIFY(board->syncOnce());
+    // The report, and one multiget of what was not recorded.
+    QCOMPARE(board->client->requestsSent() - before, 2);
+    QCOMPARE(board->arrived.count(), count / 2);
+    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT uid) FROM share_objects")) && query.next());
+    QCOMPARE(query.value(0).toInt(), count);
+    QCOMPARE(query.value(1).toInt(), count);
+    QCOMPARE(board->sync->uids().count(), count);
+    QVERIFY(board->syncOnce());
     QVERIFY(board->arrived.isEmpty());
 }
 

@@ -160,6 +160,11 @@ private:
     void send(const Request &aRequest, const Handler &aHandler);
     void fail(const QString &aHref, Failure aFailure);
     bool readCollectionAnswer(const Answer &aAnswer, Resources aResources, MultiStatus *aStatus);
+    // The same for an answer that may be large, read a few milliseconds'
+    // worth at a time in turns of the event loop; aThen has it once read.
+    using Read = std::function<void(const std::shared_ptr<MultiStatus> &)>;
+    void readCollectionAnswerInTurns(const Answer &aAnswer, const Read &aThen);
+    void readMore(const std::shared_ptr<MultiStatus> &aStatus, const Read &aThen);
     void followRedirect(const Request &aRequest, const QUrl &aTarget, const Handler &aHandler);
     Request requestFor(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const;
     Request propfind(int aDepth, const QByteArray &aBody, qint64 aLimit) const;
@@ -168,7 +173,12 @@ private:
 
     void syncByEtags(const std::shared_ptr<SyncRun> &aRun);
     void listEtags(const std::shared_ptr<SyncRun> &aRun);
+    // Compares the listed resources from aFrom on with those known, in
+    // turns of the event loop as the reading.
+    void listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom);
+    void compareEtags(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus);
     void fetchChanged(const std::shared_ptr<SyncRun> &aRun);
+    void takeFetched(const std::shared_ptr<SyncRun> &aRun, const QStringList &aBatch, const MultiStatus &aStatus);
     void fetchServerVersion(const QString &aHref);
 
     QNetworkAccessManager *network;

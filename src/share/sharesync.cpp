@@ -35,7 +35,7 @@ const char RefetchTable[] = "CREATE TABLE IF NOT EXISTS share_refetch (href TEXT
 // What the sync records in one turn of the event loop, well inside a frame
 // at 60 Hz with the commit that follows, so that the board keeps answering
 // while 10,000 objects arrive.
-const qint64 BatchNanoseconds = 4 * 1000 * 1000;
+const qint64 BatchNanoseconds = 4000000;
 
 }
 
@@ -616,7 +616,7 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
         return;
     pulling = false;
     incoming = aChanges;
-    stored = 0;
+    recorded = 0;
     storeBatch();
 }
 
@@ -631,9 +631,9 @@ void ShareSync::storeBatch()
     QElapsedTimer clock;
     clock.start();
     bool done = true;
-    while (done && stored < total && clock.nsecsElapsed() < BatchNanoseconds)
-        done = storeOne(stored++);
-    const bool last = stored >= total;
+    while (done && recorded < total && clock.nsecsElapsed() < BatchNanoseconds)
+        done = storeOne(recorded++);
+    const bool last = recorded >= total;
     if (last) {
         QSqlQuery query(database);
         done = done && query.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
@@ -723,7 +723,7 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
     syncing = false;
     etagless.clear();
     incoming = CalDavChanges();
-    stored = 0;
+    recorded = 0;
     if (aSucceeded) {
         succeeded = Clock::now();
         failing = QDateTime();

@@ -22,8 +22,12 @@ class QTimer;
 // left off live in tables of the database given, so that a board killed at
 // any moment picks up where it was: an entry leaves the queue only in the
 // transaction that records the server's answer. Nothing here waits: a sync
-// runs one request at a time through the client, and its outcome comes as
-// signals. Where both sides changed one event, the server's version stands.
+// runs one request at a time through the client, records what it brings a
+// few milliseconds at a time in turns of the event loop, each batch its own
+// transaction, and its outcome comes as signals. Where both sides changed
+// one event, the server's version stands. The tables' names all begin with
+// share_; no query is held from one turn of the event loop to the next, so
+// that the caller may close the connection between syncs and open it again.
 class ShareSync : public QObject
 {
     Q_OBJECT
@@ -41,10 +45,11 @@ public:
     // Starts syncing now and then at the interval.
     void start();
 
-    // What the board did to one of its events, queued to be sent. They run
-    // no transaction of their own, so that the caller's commit of the
-    // event's row can hold the queue's row too; false when the row was not
-    // written.
+    // What the board did to one of its events, queued to be sent; a change
+    // or removal may name any event the server is known to hold, the
+    // office's too, and a change is made to its known text. They run no
+    // transaction of their own, so that the caller's commit of the event's
+    // row can hold the queue's row too; false when the row was not written.
     bool queueAdd(const CalendarObject::BoardEvent &aEvent);
     bool queueChange(const CalendarObject::BoardEvent &aEvent);
     bool queueRemove(const QString &aId);
@@ -191,10 +196,10 @@ private:
     // Objects fetched so in this sync, whose ETag the server tells on no
     // answer: changed with If-Match: *.
     QSet<QString> etagless;
-    // What the sync brought, recorded a batch at a time; stored counts
-    // what of it is recorded.
+    // What the sync brought, recorded a batch at a time, and how much of it
+    // is recorded.
     CalDavChanges incoming;
-    int stored = 0;
+    int recorded = 0;
     Outcome outcome;
     Outcome saved;
     int skipped = 0;
