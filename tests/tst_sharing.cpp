@@ -114,8 +114,6 @@ struct Board
         client = std::make_unique<CalDavClient>(settings.collection(), settings.userName(), RadicaleServer::password());
         if (!aCaFile.isEmpty())
             client->setCaFile(aCaFile);
-        // A server that never answers is given up soon.
-        client->setTimeout(3000);
         sync = std::make_unique<ShareSync>(schedule.database(), client.get());
         sync->setInterval(24 * 3600 * 1000);
         window.shareThrough(sync.get());
@@ -539,6 +537,8 @@ void TestSharing::badServerLeavesTheScreensWorking()
     const QString path = files.filePath(QStringLiteral("board%1.schedule").arg(++boards));
     Board site(path, server ? server->calendarUrl() : radicale.calendarUrl(calendar),
                server ? QString() : radicale.otherCaFile());
+    // A server that never answers is given up soon, here.
+    site.client->setTimeout(3000);
     QSignalSpy ended(site.sync.get(), &ShareSync::statusChanged);
     site.sync->syncNow();
     QVERIFY(GuiTest::add(site.window, {0, Today, 14, 16}));
