@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
                                                     shareSettings.password());
             if (!options.shareCaFile().isEmpty())
                 client->setCaFile(options.shareCaFile());
-            sync = std::make_unique<ShareSync>(schedule->database(), client.get());
+            sync = std::make_unique<ShareSync>(schedule->sqlDatabase(), client.get());
             sync->setInterval(options.shareInterval());
             window.shareThrough(sync.get());
             sync->start();

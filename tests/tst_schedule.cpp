@@ -456,7 +456,7 @@ public:
 
     QStringList told() const
     {
-        QSqlQuery query(file->database());
+        QSqlQuery query(file->sqlDatabase());
         QStringList lines;
         if (query.exec(QStringLiteral("SELECT line FROM share_told ORDER BY rowid"))) {
             while (query.next())
@@ -470,7 +470,7 @@ public:
 private:
     bool note(const QString &aLine)
     {
-        QSqlQuery query(file->database());
+        QSqlQuery query(file->sqlDatabase());
         if (failing || !query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS share_told (line TEXT NOT NULL)"))
             || !query.prepare(QStringLiteral("INSERT INTO share_told VALUES (?)")))
             return false;

@@ -114,7 +114,7 @@ struct Board
         client = std::make_unique<CalDavClient>(settings.collection(), settings.userName(), RadicaleServer::password());
         if (!aCaFile.isEmpty())
             client->setCaFile(aCaFile);
-        sync = std::make_unique<ShareSync>(schedule.database(), client.get());
+        sync = std::make_unique<ShareSync>(schedule.sqlDatabase(), client.get());
         sync->setInterval(24 * 3600 * 1000);
         window.shareThrough(sync.get());
         window.show();

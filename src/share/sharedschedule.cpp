@@ -178,10 +178,10 @@ void SharedSchedule::journal(const QString &aLine)
 // is tried again every few minutes while it is away.
 void SharedSchedule::journalFailure()
 {
-    const QString failure = sync->failingSince().isNull() ? QString() : sync->failure();
-    if (failure != journalledFailure && !failure.isEmpty())
-        journal(ShareText::journalFailure(failure));
-    journalledFailure = failure;
+    const QString reason = sync->failingSince().isNull() ? QString() : sync->failure();
+    if (reason != journalledFailure && !reason.isEmpty())
+        journal(ShareText::journalFailure(reason));
+    journalledFailure = reason;
 }
 
 CalendarObject::BoardEvent SharedSchedule::boardEvent(const MEvent *aEvent, const QString &aId) const
@@ -298,17 +298,19 @@ QModelIndex SharedSchedule::typeOf(const CalendarObject::Occurrence &aOccurrence
 
 bool SharedSchedule::queueInTransaction(const std::function<bool()> &aQueue)
 {
-    QSqlDatabase database = file->database();
+    QSqlDatabase database = file->sqlDatabase();
     if (!database.isOpen() || !database.transaction()) {
         lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
         return false;
     }
-    if (!aQueue() || !database.commit()) {
-        lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
-        database.rollback();
-        return false;
-    }
-    return true;
+    if (aQueue() && database.commit())
+        return true;
+    lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
+    // A transaction left open fails the file's next write, which then
+    // opens the file anew; the journal says why.
+    if (!database.rollback())
+        journal(ScheduleText::notKept(file->fileName(), database.lastError().text()));
+    return false;
 }
 
 // Once the write that queued it is committed: a sync begun inside it would
