@@ -18,8 +18,10 @@ import share_server
 
 # The boards' network card: qemu's user network, with no route out of the
 # emulator (restrict=on) but one forwarded address, the server's, each of
-# whose connections runs a relay to the server's port on loopback.
-NETWORK = "restrict=on,guestfwd=tcp:%s:%d-cmd:socat STDIO TCP:127.0.0.1:%d"
+# whose connections runs a relay to the server's port on loopback. Each
+# board's relay connects from a loopback address of its own, which the
+# server's log names (",," is a comma within qemu's option).
+NETWORK = "restrict=on,guestfwd=tcp:%s:%d-cmd:socat STDIO TCP:127.0.0.1:%d,,bind=%s"
 # The address qemu's user network gives the guest by DHCP, and its gateway,
 # which the restricted network must not route to the test's loopback.
 GUEST_ADDRESS = "10.0.2.15"
@@ -33,7 +35,8 @@ PASSWORD_FILE = "/etc/sitescheduler/share-password"
 CREDENTIAL = "share-password"
 # The test's TLS client's first message, put on the board for its probe.
 HELLO_FILE = "/run/sitescheduler-hello"
-SHARE_DROP_IN = "/run/systemd/system/sitescheduler-kiosk.service.d/share.conf"
+EXAMPLE_DROP_IN = "/usr/share/sitescheduler/kiosk-share.conf"
+SHARE_DROP_IN = "/etc/systemd/system/sitescheduler-kiosk.service.d/share.conf"
 # The kiosk syncs this often, so that the other board's event comes soon.
 SHARE_INTERVAL = 5
 # How long a board's boot, its address, the server's answer and the other
@@ -42,7 +45,12 @@ BOOT_SECONDS = 600
 ADDRESS_SECONDS = 120
 PROBE_SECONDS = 10
 SYNC_SECONDS = 180
+# The share line stands in the window's foot: this share of its height.
+SHARE_LINE_PERCENT = 12
+# What the kiosk writes to the journal when a sync fails.
+NOT_SHARED = "the schedule is not shared for now"
 NAMES = ("board-a", "board-b")
+SOURCES = {"board-a": "127.0.0.2", "board-b": "127.0.0.3"}
 
 
 def network_namespace():
@@ -127,21 +135,21 @@ def no_other_way(board, server):
         "the gateway %s led to the server's port %d on loopback" % (GATEWAY, server.port))
 
 
-def drop_in(server):
-    """The kiosk unit with sharing: the network opened to the address
-    families the share needs, the password as systemd's credential, and the
-    program's share options."""
-    command = "/usr/bin/sitescheduler --kiosk --schedule %s --share %s --share-ca-file %s --share-interval %d" % (
-        scenarios.SCHEDULE, server.board_url(), CA_FILE, SHARE_INTERVAL)
-    return "\n".join([
-        "[Service]",
-        "LoadCredential=%s:%s" % (CREDENTIAL, PASSWORD_FILE),
-        "RestrictAddressFamilies=AF_UNIX AF_NETLINK AF_INET AF_INET6",
-        "IPAddressDeny=",
-        "ExecStart=",
-        "ExecStart=" + command,
-        "",
-    ]).encode()
+def share_options(server):
+    """The program's share options on the kiosk's command line."""
+    return "--share %s --share-ca-file %s --share-interval %d" % (server.board_url(), CA_FILE, SHARE_INTERVAL)
+
+
+def install_drop_in(board, server):
+    """The package's example drop-in that shares the kiosk's schedule,
+    installed as its comment says, with the test's options in place of the
+    example's: the password as systemd's credential, the network opened to
+    a CalDAV client."""
+    example = board.guest_ok("cat %s" % EXAMPLE_DROP_IN)
+    lines = [line for line in example.splitlines() if line.startswith("Environment=\"SITESCHEDULER_SHARE=")]
+    assert len(lines) == 1, "%s sets SITESCHEDULER_SHARE on %d lines, not one" % (EXAMPLE_DROP_IN, len(lines))
+    text = example.replace(lines[0], 'Environment="SITESCHEDULER_SHARE=%s"' % share_options(server))
+    put_file(board, SHARE_DROP_IN, text.encode(), "0644")
 
 
 def share_kiosk(board, server):
@@ -151,18 +159,57 @@ def share_kiosk(board, server):
     with open(server.ca_file, "rb") as f:
         put_file(board, CA_FILE, f.read(), "0644")
     put_file(board, PASSWORD_FILE, share_server.PASSWORD.encode(), "0600")
-    put_file(board, SHARE_DROP_IN, drop_in(server), "0644")
+    install_drop_in(board, server)
     board.guest_ok("systemctl daemon-reload && systemctl reset-failed %s; systemctl restart %s"
                    % (scenarios.KIOSK, scenarios.KIOSK))
     try:
         shown = board.wait_for("the main window with sharing", screens.kiosk_alone, 120)
         pid = scenarios.main_pid(board)
         line = board.guest_ok("tr '\\0' ' ' </proc/%d/cmdline" % pid)
-        assert "--share " + server.board_url() in line, "the kiosk runs %s" % line.strip()
+        assert share_options(server) in line, "the kiosk runs %s" % line.strip()
     except AssertionError as failure:
         journal = board.guest("journalctl -b -u %s -n 12 --no-pager" % scenarios.KIOSK)[1]
         raise AssertionError("%s; the journal's last lines: %s" % (failure, " | ".join(journal.splitlines())))
     return shown
+
+
+def share_line(shown):
+    """The window's foot, where the line about sharing stands: its pixels,
+    and how many of them are text."""
+    box = (0, shown.height * (100 - SHARE_LINE_PERCENT) // 100, shown.width, shown.height)
+    pixels = b"".join(shown.pixels[3 * (shown.width * y + box[0]) : 3 * (shown.width * y + box[2])]
+                      for y in range(box[1], box[3]))
+    return pixels, screens.text_pixels(shown, box)
+
+
+def journal_failures(board):
+    """The kiosk's lines in the journal that say the schedule is not shared."""
+    return board.guest_ok("journalctl -b -u %s -o cat --no-pager | grep -F '%s' || true"
+                          % (scenarios.KIOSK, NOT_SHARED)).strip()
+
+
+def both_say_shared(boards, server, made):
+    """Both share lines stand alike, their words the same, on boards whose
+    journals say no sync failed, and the server answered syncs from each
+    board after the event was made. The words are not read from the
+    pixels: that the lines are alike on both boards, with every sync of
+    each answered, says that both tell the same success."""
+    deadline = time.monotonic() + SYNC_SECONDS
+    while True:
+        lines = [share_line(board.screen()) for board in boards.values()]
+        if all(text > screens.ROW_TEXT_PIXELS for _, text in lines) and lines[0][0] == lines[1][0]:
+            break
+        assert time.monotonic() < deadline, (
+            "the share lines of the boards do not stand alike within %d s (text pixels %s; last dumps %s)"
+            % (SYNC_SECONDS, ", ".join(str(text) for _, text in lines),
+               ", ".join(board.last_dump() for board in boards.values())))
+        time.sleep(0.5)
+    for name, board in boards.items():
+        failures = journal_failures(board)
+        assert not failures, "%s's journal says: %s" % (name, " | ".join(failures.splitlines()))
+        answered = [method for method, _ in server.answered(SOURCES[name], after=made)]
+        assert answered, "the server answered no request of %s since the event was made" % name
+    return lines[0][1]
 
 
 def shared_schedule(run, server):
@@ -170,10 +217,10 @@ def shared_schedule(run, server):
     alone; then, where the program takes the share options, both kiosks
     sharing, an event by taps on A, and the event under "Today" on B."""
     checks = run.checks
-    network = NETWORK % (share_server.BOARD_ADDRESS, share_server.BOARD_PORT, server.port)
     boards = {}
     try:
         for name in NAMES:
+            network = NETWORK % (share_server.BOARD_ADDRESS, share_server.BOARD_PORT, server.port, SOURCES[name])
             boards[name] = run.board(name, NETWORK_OPTION, network=network)
         mains = {}
         for name, board in boards.items():
@@ -189,12 +236,6 @@ def shared_schedule(run, server):
         if len(mains) != len(NAMES):
             return checks.not_run(rest, "a board has no main window")
 
-        def takes_share_options():
-            code, _ = boards[NAMES[0]].guest("grep -q -- --share-interval /usr/bin/sitescheduler")
-            assert code == 0, "the program on the board has no --share-interval option"
-
-        if not checks.run("the program on the board takes the share options", takes_share_options):
-            return checks.not_run(rest, "no share options")
         for name, board in boards.items():
             shown = checks.run("%s: the kiosk starts again with sharing" % name, share_kiosk, board, server)
             if not shown:
@@ -202,8 +243,14 @@ def shared_schedule(run, server):
             mains[name] = shown.value
         a, b = boards[NAMES[0]], boards[NAMES[1]]
         rows_before = screens.today_rows(mains[NAMES[1]])
-        scenarios.make_event_by_taps(run, a)
+        # The taps' checks, the board test's own, are named for the board.
+        scenario, checks.scenario = checks.scenario, "%s: %s" % (checks.scenario, NAMES[0])
+        try:
+            scenarios.make_event_by_taps(run, a)
+        finally:
+            checks.scenario = scenario
         made = time.monotonic()
+        made_at = time.time()
 
         def on_the_server():
             deadline = time.monotonic() + SYNC_SECONDS
@@ -226,6 +273,8 @@ def shared_schedule(run, server):
 
         checks.run("%s's event stands under Today on %s" % (NAMES[0], NAMES[1]), under_today,
                    says=lambda s: "%.1f s after Accept's row on %s" % (s, NAMES[0]))
+        checks.run("the share lines of both boards say the schedule was shared", both_say_shared, boards, server,
+                   made_at, says=lambda text: "%d text pixels alike on both" % text)
     finally:
         for board in boards.values():
             board.stop()

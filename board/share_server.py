@@ -4,6 +4,7 @@ the address the boards reach it at, a user with a password, and the shared
 calendar. Standard library only."""
 
 import base64
+import calendar
 import http.client
 import os
 import socket
@@ -24,6 +25,13 @@ CALENDAR = "site"
 # certificate is valid on both.
 CERTIFICATE_DAYS = 3650
 START_SECONDS = 30
+
+
+def logged_at(line):
+    """When radicale logged the line, "[2031-05-14 08:00:00 +0200] ...":
+    seconds since the epoch."""
+    offset = int(line[22:24]) * 3600 + int(line[24:26]) * 60
+    return calendar.timegm(time.strptime(line[1:20], "%Y-%m-%d %H:%M:%S")) - (offset if line[21] == "+" else -offset)
 
 
 class Server:
@@ -118,6 +126,25 @@ class Server:
     def refuses_wrong_password(self):
         status, _ = self.request("PROPFIND", self.path(), password="not-" + PASSWORD, headers={"Depth": "0"})
         assert status == 401, "a wrong password got status %d, not 401" % status
+
+    def answered(self, source, after=0):
+        """The requests from the source address given that the server
+        answered with success after the moment given (seconds since the
+        epoch, whole), as its log tells them: (method, status)."""
+        with open(self.log, errors="replace") as f:
+            lines = f.read().splitlines()
+        # Each connection's requests and answers are logged by one thread.
+        sources, found = {}, []
+        for line in lines:
+            thread = line.split("] [", 2)[1] if line.count("] [") >= 2 else ""
+            if " received from " in line:
+                sources[thread] = line.rsplit(" received from ", 1)[1].split()[0]
+            elif (" response status " in line and sources.get(thread) == source
+                  and logged_at(line) >= int(after)):
+                status = line.rsplit(": ", 1)[1]
+                if status[:1] == "2":
+                    found.append((line.split("] ")[-1].split()[0], status))
+        return found
 
     def events(self):
         """The calendar's objects as the server keeps them: their text."""
