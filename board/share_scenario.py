@@ -29,7 +29,8 @@ GATEWAY = "10.0.2.2"
 # The kernel option that starts the image's network service.
 NETWORK_OPTION = "sitescheduler.network"
 # Where the CA certificate and the password go on each board; the password
-# reaches the kiosk as systemd's credential.
+# reaches the kiosk as systemd's credential, as the package's example
+# drop-in has it.
 CA_FILE = "/etc/sitescheduler/share-ca.pem"
 PASSWORD_FILE = "/etc/sitescheduler/share-password"
 CREDENTIAL = "share-password"
@@ -148,6 +149,9 @@ def install_drop_in(board, server):
     example = board.guest_ok("cat %s" % EXAMPLE_DROP_IN)
     lines = [line for line in example.splitlines() if line.startswith("Environment=\"SITESCHEDULER_SHARE=")]
     assert len(lines) == 1, "%s sets SITESCHEDULER_SHARE on %d lines, not one" % (EXAMPLE_DROP_IN, len(lines))
+    # The password is put where the example has systemd read it from.
+    credential = "LoadCredential=%s:%s" % (CREDENTIAL, PASSWORD_FILE)
+    assert credential in example.splitlines(), "%s has no line %s" % (EXAMPLE_DROP_IN, credential)
     text = example.replace(lines[0], 'Environment="SITESCHEDULER_SHARE=%s"' % share_options(server))
     put_file(board, SHARE_DROP_IN, text.encode(), "0644")
 
