@@ -126,7 +126,8 @@ struct Traffic
 
 std::unique_ptr<CalDavClient> clientOf(const RadicaleServer &aServer, const QString &aCalendar)
 {
-    auto client = std::make_unique<CalDavClient>(aServer.calendarUrl(aCalendar), RadicaleServer::password());
+    auto client = std::make_unique<CalDavClient>(aServer.calendarUrl(aCalendar), RadicaleServer::user(),
+                                                 RadicaleServer::password());
     client->setCaFile(aServer.caFile());
     return client;
 }
@@ -281,8 +282,9 @@ int run(int aRuns)
                         .arg(Stats::median(handling), 0, 'f', 0));
     Stats::compared(Table, QStringLiteral("longest stall of the event loop in a first sync of 10,000 events, ms"),
                     Stats::median(stalls), Frame, QStringLiteral("one frame at 60 Hz, ms"), Stats::spread(stalls), 1.0,
-                    QStringLiteral("target <= 16 ms; the engine's handling of the 10,000 fetched objects in one "
-                                   "call, median %1 ms; the bare client's longest stall, median %2 ms")
+                    QStringLiteral("target <= 16 ms; the engine's handling of the 10,000 fetched objects, a few "
+                                   "milliseconds at a time in turns of the event loop, median %1 ms from start to "
+                                   "end; the bare client's longest stall, median %2 ms")
                         .arg(Stats::median(handling), 0, 'f', 0)
                         .arg(Stats::median(floorStalls), 0, 'f', 1));
 

@@ -4,14 +4,47 @@
 #include "platform/appidentity.h"
 #include "platform/commandline.h"
 #include "platform/unixsignals.h"
+#include "platform/whenpainted.h"
 #include "schedule/schedulefile.h"
 #include "schedule/schedulepath.h"
+#include "share/caldavclient.h"
+#include "share/sharesettings.h"
+#include "share/sharesync.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QSslCertificate>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+// Where and as whom to share, read before anything shows; false, with the
+// reason said, for settings that cannot work.
+bool readShareSettings(const CommandLine &aOptions, ShareSettings *aSettings)
+{
+    bool read = aSettings->setAddress(aOptions.shareAddress());
+    // The kiosk's service hands the password over as a credential; on a
+    // desktop it is in a file that the command line names. A collection
+    // that asks for none may be shared without.
+    if (read && !aOptions.sharePasswordFile().isEmpty())
+        read = aSettings->readPassword(aOptions.sharePasswordFile());
+    else if (read && !qEnvironmentVariableIsEmpty("CREDENTIALS_DIRECTORY"))
+        read = aSettings->readCredential();
+    if (!read) {
+        std::fprintf(stderr, "sitescheduler: %s\n", qPrintable(aSettings->error()));
+        return false;
+    }
+    if (!aOptions.shareCaFile().isEmpty() && QSslCertificate::fromPath(aOptions.shareCaFile()).isEmpty()) {
+        std::fprintf(stderr, "sitescheduler: %s holds no certificate to trust.\n", qPrintable(aOptions.shareCaFile()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -29,10 +62,15 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    ShareSettings shareSettings;
+    if (!options.shareAddress().isEmpty() && !readShareSettings(options, &shareSettings))
+        return 2;
     std::unique_ptr<KioskMode> kiosk;
     if (options.kiosk())
         kiosk = std::make_unique<KioskMode>(QGuiApplication::primaryScreen());
     std::unique_ptr<ScheduleFile> schedule;
+    std::unique_ptr<CalDavClient> client;
+    std::unique_ptr<ShareSync> sync;
     MainWindow window(nullptr);
     if (kiosk) {
         window.askBeforeLeaving();
@@ -41,6 +79,24 @@ int main(int argc, char *argv[])
     if (!options.schedulePath().isEmpty()) {
         schedule = std::make_unique<ScheduleFile>(options.schedulePath());
         window.keepIn(schedule.get());
+    }
+    // Nothing of sharing comes before the window's first sight of the
+    // schedule, and none of it waits for the network.
+    if (!options.shareAddress().isEmpty() && schedule->isKeeping()) {
+        new WhenPainted(&window, [&] {
+            client = std::make_unique<CalDavClient>(shareSettings.collection(), shareSettings.userName(),
+                                                    shareSettings.password());
+            if (!options.shareCaFile().isEmpty())
+                client->setCaFile(options.shareCaFile());
+            sync = std::make_unique<ShareSync>(schedule->database(), client.get());
+            sync->setInterval(options.shareInterval());
+            window.shareThrough(sync.get());
+            sync->start();
+        });
+    } else if (!options.shareAddress().isEmpty()) {
+        // What would be shared is what the file keeps: the window says why
+        // nothing is.
+        std::fprintf(stderr, "sitescheduler: the schedule is not shared, since it is not kept.\n");
     }
     window.show();
     return QApplication::exec();

@@ -16,11 +16,15 @@
 #include "platform/qtcompat.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletext.h"
+#include "share/sharedschedule.h"
+#include "share/sharesync.h"
+#include "share/sharetext.h"
 #include "viewdialog.h"
 
 #include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -95,6 +99,26 @@ void MainWindow::keepIn(ScheduleFile *aSchedule)
     const QString notice = aSchedule->notice();
     if (!notice.isEmpty())
         QTimer::singleShot(0, this, [this, notice] { tell(notice); });
+}
+
+void MainWindow::shareThrough(ShareSync *aSync)
+{
+    sharing = aSync;
+    shared = std::make_unique<SharedSchedule>(&storage, catalogue->model(), schedule, aSync);
+    editor->shareThrough(shared.get());
+    connect(shared.get(), &SharedSchedule::eventsChanged, this, &MainWindow::rebuildTodayPanel);
+    connect(aSync, &ShareSync::statusChanged, this, &MainWindow::showShareStatus);
+    // Neither is tried again: the person must know what became of the
+    // change.
+    connect(aSync, &ShareSync::overruled, this, &MainWindow::tell);
+    connect(aSync, &ShareSync::refused, this, &MainWindow::tell);
+    // The line is the sharing's own: without it the window is as it was.
+    shareLabel = new QLabel(form->centralWidget);
+    shareLabel->setObjectName(QStringLiteral("shareLabel"));
+    shareLabel->setWordWrap(true);
+    form->verticalLayout->insertWidget(form->verticalLayout->indexOf(form->notKeepingLabel) + 1, shareLabel);
+    shared->load();
+    showShareStatus();
 }
 
 void MainWindow::addButtonClicked()
@@ -447,6 +471,23 @@ void MainWindow::scrollTodayPanel()
     area->setWidget(content);
     area->setObjectName(QStringLiteral("todayScrollArea"));
     holder->insertWidget(place, area, 1);
+}
+
+// A failed sync is tried again by itself: it is said in the line, never in a
+// box.
+void MainWindow::showShareStatus()
+{
+    const QDateTime now = Clock::now();
+    QString status;
+    if (!sharing->failingSince().isNull())
+        status = ShareText::notShared(sharing->lastSuccess(), sharing->failure(), now);
+    else if (!sharing->lastSuccess().isNull())
+        status = ShareText::sharedAt(sharing->lastSuccess(), now);
+    else
+        status = ShareText::sharing();
+    if (sharing->malformed() > 0)
+        status += QLatin1Char(' ') + ShareText::leftOut(sharing->malformed());
+    shareLabel->setText(status);
 }
 
 // The line stays until events are kept again, after the box that told why

@@ -7,10 +7,15 @@
 #include <QList>
 #include <QMainWindow>
 
+#include <memory>
+
 class EventEditor;
 class MEventModel;
 class QCloseEvent;
+class QLabel;
 class ScheduleFile;
+class SharedSchedule;
+class ShareSync;
 class Ui_MainWindow;
 
 // The hub: Add runs the chain of screens that makes one event, View opens
@@ -30,6 +35,11 @@ public:
     // What the opening found is shown once the event loop runs. The day
     // details then let the person change and remove events.
     void keepIn(ScheduleFile *aSchedule);
+    // Shares the kept schedule through aSync, which must outlive the window:
+    // shows the events of other boards and of the office beside the kept
+    // ones, lets them be changed and removed, and says in a line of its own
+    // how sharing stands. After keepIn(), with a schedule that is kept.
+    void shareThrough(ShareSync *aSync);
     // Quit asks before it ends the program, as on a board, where the program
     // is all that the screen offers.
     void askBeforeLeaving();
@@ -47,6 +57,7 @@ private slots:
     void viewButtonClicked();
     void listWaitingRows();
     void exitButtonClicked();
+    void showShareStatus();
 
 private:
     // A row under "Today" that is due but not made yet.
@@ -76,6 +87,10 @@ private:
     ScheduleFile *schedule = nullptr;
     // Changes and removes events; none unless they are kept.
     EventEditor *editor = nullptr;
+    // How the schedule is shared; none unless it is.
+    ShareSync *sharing = nullptr;
+    std::unique_ptr<SharedSchedule> shared;
+    QLabel *shareLabel = nullptr;
     // Whether the program was asked to keep events, and, when no file keeps
     // them, how many of the run's would be lost at Quit.
     bool keepingAsked = false;

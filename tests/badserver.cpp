@@ -24,6 +24,22 @@ QByteArray multistatus(const QByteArray &aBody)
         + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+QByteArray header(const QByteArray &aHead, const QByteArray &aName)
+{
+    for (const QByteArray &line : aHead.split('\n')) {
+        if (line.toLower().startsWith(aName.toLower() + ':'))
+            return line.mid(aName.size() + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+QByteArray status(const QByteArray &aLine, const QByteArray &aHeaders = QByteArray(),
+                  const QByteArray &aBody = QByteArray())
+{
+    return "HTTP/1.1 " + aLine + "\r\n" + aHeaders + "Content-Length: " + QByteArray::number(aBody.size()) + "\r\n\r\n"
+        + aBody;
+}
+
 QByteArray object(const char *aName, const char *aEtag, const QByteArray &aData)
 {
     return QByteArray("<d:response><d:href>/alice/calendar/") + aName + "</d:href><d:propstat><d:prop><d:getetag>"
@@ -126,6 +142,9 @@ void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
             aSocket->write(multistatus("<d:sync-token>refusing-1</d:sync-token>"));
         break;
     }
+    case Fault::StoresWithoutEtags:
+        answerAsStore(aSocket, aRequest);
+        break;
     case Fault::OffersNoSyncCollection:
         if (aRequest.startsWith("PROPFIND") && aRequest.contains("\r\nDepth: 0\r\n")) {
             aSocket->write(multistatus(
@@ -157,4 +176,76 @@ void BadServer::writeMore(QTcpSocket *aSocket)
         return;
     const QByteArray padding(Chunk, ' ');
     written += aSocket->write(padding);
+}
+
+void BadServer::answerAsStore(QTcpSocket *aSocket, const QByteArray &aRequest)
+{
+    const int headEnd = int(aRequest.indexOf("\r\n\r\n"));
+    const QByteArray head = aRequest.left(headEnd);
+    const QByteArray body = aRequest.mid(headEnd + 4);
+    const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
+    const QByteArray verb = line.value(0);
+    const QByteArray path = line.value(1);
+    const bool held = objects.contains(path) && !objects.value(path).removed;
+    const QByteArray ifMatch = header(head, "If-Match");
+    const bool precondition = header(head, "If-None-Match") == "*"
+        ? !held
+        : ifMatch.isEmpty() || (held && (ifMatch == "*" || ifMatch == objects.value(path).etag));
+    if (verb == "PUT" || verb == "DELETE") {
+        if (!precondition) {
+            aSocket->write(status("412 Precondition Failed"));
+            return;
+        }
+        Stored &stored = objects[path];
+        stored.version = ++version;
+        stored.removed = verb == "DELETE";
+        stored.data = stored.removed ? QByteArray() : body;
+        stored.etag = "\"v" + QByteArray::number(version) + '"';
+        aSocket->write(status(held ? "204 No Content" : "201 Created"));
+    } else if (verb == "GET") {
+        aSocket->write(held ? status("200 OK", "ETag: " + objects.value(path).etag + "\r\n", objects.value(path).data)
+                            : status("404 Not Found"));
+    } else if (body.contains("sync-collection")) {
+        const int tokenAt = int(body.indexOf("<d:sync-token>t-"));
+        const int since = tokenAt < 0 ? 0 : body.mid(tokenAt + 16).toInt();
+        QByteArray responses;
+        for (auto each = objects.cbegin(); each != objects.cend(); ++each) {
+            if (each->version <= since)
+                continue;
+            responses += "<d:response><d:href>" + each.key() + "</d:href>"
+                + (each->removed ? QByteArray("<d:status>HTTP/1.1 404 Not Found</d:status>")
+                                 : "<d:propstat><d:prop><d:getetag>" + each->etag
+                           + "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>")
+                + "</d:response>";
+        }
+        aSocket->write(multistatus(responses + "<d:sync-token>t-" + QByteArray::number(version) + "</d:sync-token>"));
+    } else if (body.contains("calendar-multiget")) {
+        QByteArray responses;
+        for (qsizetype at = body.indexOf("<d:href>"); at >= 0; at = body.indexOf("<d:href>", at + 1)) {
+            const QByteArray href = body.mid(at + 8, body.indexOf("</d:href>", at) - at - 8);
+            const bool first = !failedOnce.contains(href);
+            if (first && (href.contains("/flaky-") || href.contains("/missing-"))) {
+                failedOnce.insert(href);
+                if (href.contains("/flaky-"))
+                    responses += "<d:response><d:href>" + href
+                        + "</d:href><d:propstat><d:prop><d:getetag/>"
+                          "<c:calendar-data/></d:prop><d:status>HTTP/1.1 500 Internal Server Error"
+                          "</d:status></d:propstat></d:response>";
+                continue;
+            }
+            const Stored stored = objects.value(href);
+            if (!objects.contains(href) || stored.removed) {
+                responses += "<d:response><d:href>" + href
+                    + "</d:href><d:status>HTTP/1.1 404 Not Found</d:status>"
+                      "</d:response>";
+                continue;
+            }
+            responses += "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getetag>" + stored.etag
+                + "</d:getetag><c:calendar-data>" + QString::fromUtf8(stored.data).toHtmlEscaped().toUtf8()
+                + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+        }
+        aSocket->write(multistatus(responses));
+    } else {
+        aSocket->write(status("403 Forbidden"));
+    }
 }

@@ -2,6 +2,8 @@
 #define BADSERVER_H
 
 #include <QByteArray>
+#include <QMap>
+#include <QSet>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -26,7 +28,13 @@ public:
         // unsupported-* are never taken (403, 415); locked-* is made but
         // then neither changed nor removed (403); busy-* is refused for a
         // while (503). Any other is taken.
-        RefusesSomeObjects
+        RefusesSomeObjects,
+        // A calendar kept in memory, with sync tokens, that answers a put
+        // without the new ETag, as some servers do; GET gives it. An
+        // object named flaky-* is given an error status in the first
+        // multiget that asks for it, one named missing-* is left out of
+        // the first.
+        StoresWithoutEtags
     };
 
     explicit BadServer(Fault aFault);
@@ -37,12 +45,26 @@ public:
     static const qint64 EndlessSize = 100 * 1024 * 1024;
 
 private:
+    struct Stored
+    {
+        QByteArray etag;
+        QByteArray data;
+        // The version of the calendar that last changed it, and whether
+        // that change removed it.
+        int version = 0;
+        bool removed = false;
+    };
+
     void answer(QTcpSocket *aSocket, const QByteArray &aRequest);
+    void answerAsStore(QTcpSocket *aSocket, const QByteArray &aRequest);
     void writeMore(QTcpSocket *aSocket);
 
     QTcpServer server;
     Fault fault;
     qint64 written = 0;
+    QMap<QByteArray, Stored> objects;
+    int version = 0;
+    QSet<QByteArray> failedOnce;
 };
 
 #endif

@@ -59,8 +59,13 @@ for line in 'User=sitescheduler' 'Restart=on-failure' 'Environment=QT_QPA_PLATFO
     'StartLimitBurst=5' 'WantedBy=multi-user.target'; do
     grep -qx "$line" "$unit" || fail "kiosk unit lacks $line"
 done
-[ "$(setting ExecStart)" = "/usr/bin/sitescheduler --kiosk --schedule /var/lib/sitescheduler/schedule.db " ] \
+# Its command ends with the word that a drop-in sets to the options of
+# sharing; systemd drops the word while it is unset, and nothing of the unit
+# sets it, so that the kiosk shares nothing until it is asked to.
+[ "$(setting ExecStart)" = "/usr/bin/sitescheduler --kiosk --schedule /var/lib/sitescheduler/schedule.db \$SITESCHEDULER_SHARE " ] \
     || fail "the kiosk does not start the program in kiosk mode, keeping its schedule in its state folder"
+[[ " $(setting Environment)" != *[\ \"]SITESCHEDULER_SHARE=* && -z "$(setting EnvironmentFile)$(setting PassEnvironment)" ]] \
+    || fail "the kiosk's unit shares its schedule itself: $(setting Environment)"
 grep -Eqx 'StateDirectory=sitescheduler( .*)?' "$unit" || fail "the kiosk has no state folder of its own"
 # The kiosk's schedule and caches are its user's alone.
 [ "$(setting StateDirectoryMode)" = "0700 " ] || fail "the kiosk's state folder may be read by others"
@@ -167,6 +172,57 @@ grep -Eqs '^SUBSYSTEM=="graphics", KERNEL=="fb0",.*TAG\+="systemd"' "$root"/usr/
 security=$(systemd-analyze security --offline=true "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
 [ -n "$security" ] || fail "systemd-analyze gave no security score: $(systemd-analyze security --offline=true "$unit" 2>&1 | tail -n 3)"
 awk -v score="$security" 'BEGIN { exit !(score <= 1.0) }' || fail "the kiosk's exposure is $security, above 1.0"
+
+# Sharing: the drop-in the package ships, applied to the unit as systemd
+# reads it from /etc (a scratch root here), opens what a CalDAV client
+# needs and nothing else. Its settings are the options of sharing, the
+# password as a credential, the Internet's address families beside the
+# kiosk's own and any address; every other line of systemd's reckoning
+# reads as without it, and the exposure stays at most 1.5.
+share=$root/usr/share/sitescheduler/kiosk-share.conf
+[ -f "$share" ] || fail "no drop-in that shares the kiosk's schedule"
+lines=$(grep -Ev '^[[:space:]]*(#|$)' "$share")
+[ "$(grep '^\[' <<<"$lines")" = "[Service]" ] || fail "the sharing drop-in has sections beside [Service]: $lines"
+keys=$(grep -v '^\[' <<<"$lines" | cut -d= -f1 | sort -u | tr '\n' ' ')
+[ "$keys" = "Environment IPAddressDeny LoadCredential RestrictAddressFamilies " ] \
+    || fail "the sharing drop-in sets more, or less, than its options, its credential and its network: $keys"
+grep -Eqx 'Environment="SITESCHEDULER_SHARE=--share [^ "]+( [^"]*)?"' <<<"$lines" \
+    || fail "the sharing drop-in does not give the kiosk --share and an address"
+grep -Eqx 'LoadCredential=share-password:/[^ ]+' <<<"$lines" \
+    || fail "the sharing drop-in does not hand the kiosk its password as the credential share-password"
+families=" $(sed -n 's/^RestrictAddressFamilies=//p' <<<"$lines" | tr '\n' ' ') "
+for family in AF_UNIX AF_NETLINK AF_INET AF_INET6; do
+    [[ "$families" == *" $family "* ]] || fail "the sharing drop-in's address families lack $family:$families"
+done
+[ "$(wc -w <<<"$families")" = 4 ] || fail "the sharing drop-in opens more address families than a CalDAV client's:$families"
+grep -qx 'IPAddressDeny=' <<<"$lines" || fail "the sharing drop-in does not let the kiosk reach an address"
+# systemd's reckoning with and without the drop-in, from the same scratch
+# root; the lines of the two settings that it opens, and the score, aside.
+# In the C locale each line begins with "+" (safe) or "-" (exposed), in
+# whichever locale the test runs.
+plain_root=$scratch/plain-root shared_root=$scratch/shared-root
+for units in "$plain_root" "$shared_root"; do
+    mkdir -p "$units/etc/systemd/system"
+    cp "$unit" "$units/etc/systemd/system/"
+done
+mkdir "$shared_root/etc/systemd/system/sitescheduler-kiosk.service.d"
+cp "$share" "$shared_root/etc/systemd/system/sitescheduler-kiosk.service.d/share.conf"
+plain=$(LC_ALL=C systemd-analyze security --offline=true --root="$plain_root" sitescheduler-kiosk.service 2>&1)
+shared=$(LC_ALL=C systemd-analyze security --offline=true --root="$shared_root" sitescheduler-kiosk.service 2>&1)
+network='(RestrictAddressFamilies=~AF_\(INET\|INET6\)|IPAddressDeny=) '
+[ "$(grep -Ec "^\+ $network" <<<"$plain")" = 2 ] || fail "the kiosk's network is open without sharing: $(grep -E "$network" <<<"$plain")"
+[ "$(grep -Ec "^- $network" <<<"$shared")" = 2 ] \
+    || fail "the sharing drop-in does not open the kiosk's network: $(grep -E "$network" <<<"$shared")"
+rest() {
+    grep -Ev "^[-+] $network|Overall exposure level" <<<"$1" | sed 's/[[:space:]]*$//'
+}
+[ "$(rest "$plain")" = "$(rest "$shared")" ] \
+    || fail "the sharing drop-in loosens more than the network: $(diff <(rest "$plain") <(rest "$shared") | grep '^[<>]')"
+shared_security=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' <<<"$shared")
+[ -n "$shared_security" ] || fail "systemd-analyze gave no security score with the sharing drop-in: $(tail -n 3 <<<"$shared")"
+awk -v score="$shared_security" 'BEGIN { exit !(score <= 1.5) }' \
+    || fail "the kiosk's exposure with the sharing drop-in is $shared_security, above 1.5"
+echo "The kiosk's exposure: $security without sharing, $shared_security with the sharing drop-in"
 
 # Nothing is enabled or started by installing the package.
 [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the package enables the kiosk itself"

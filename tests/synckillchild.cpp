@@ -133,7 +133,8 @@ int main(int argc, char *argv[])
         || !pragma.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS board_events (id TEXT PRIMARY KEY, "
                                        "start_hour INTEGER, end_hour INTEGER, day TEXT)")))
         return 3;
-    CalDavClient client(QUrl(qEnvironmentVariable("SYNCKILL_URL")), qEnvironmentVariable("SYNCKILL_PASSWORD"));
+    const QUrl url(qEnvironmentVariable("SYNCKILL_URL"));
+    CalDavClient client(url, url.userName(), qEnvironmentVariable("SYNCKILL_PASSWORD"));
     if (!client.setCaFile(qEnvironmentVariable("SYNCKILL_CA")))
         return 3;
     ShareSync sync(database, &client);

@@ -133,7 +133,8 @@ void TestCalDavClient::initTestCase()
 
 std::unique_ptr<CalDavClient> TestCalDavClient::client(const QString &aCalendar)
 {
-    auto client = std::make_unique<CalDavClient>(radicale.calendarUrl(aCalendar), RadicaleServer::password());
+    auto client = std::make_unique<CalDavClient>(radicale.calendarUrl(aCalendar), RadicaleServer::user(),
+                                                 RadicaleServer::password());
     client->setCaFile(radicale.caFile());
     return client;
 }
@@ -386,7 +387,8 @@ void TestCalDavClient::radicaleRefuses()
         && !QHostInfo::fromName(host).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
         QSKIP(qPrintable(host + " does not lead to 127.0.0.1 on this machine"));
     QVERIFY(radicale.createCalendar(QStringLiteral("refusing%1").arg(++calendars)));
-    CalDavClient client(radicale.calendarUrl(QStringLiteral("refusing%1").arg(calendars), host), password);
+    CalDavClient client(radicale.calendarUrl(QStringLiteral("refusing%1").arg(calendars), host), RadicaleServer::user(),
+                        password);
     QVERIFY(client.setCaFile(otherCa ? radicale.otherCaFile() : radicale.caFile()));
     Outcomes outcomes(&client);
     client.discover();
@@ -428,7 +430,7 @@ void TestCalDavClient::badServerGivesItsReason()
     } else {
         url = QUrl(QStringLiteral("http://calendar.example.com/alice/calendar/"));
     }
-    CalDavClient client(url, QStringLiteral("secret"));
+    CalDavClient client(url, QStringLiteral("alice"), QStringLiteral("secret"));
     client.setTimeout(500);
     Outcomes outcomes(&client);
     client.sync(CalDavState());
@@ -446,7 +448,7 @@ void TestCalDavClient::badServerGivesItsReason()
 void TestCalDavClient::endlessAnswerStopsAtItsBound()
 {
     BadServer server(BadServer::Fault::AnswersEndlessly);
-    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    CalDavClient client(server.calendarUrl(), QStringLiteral("alice"), QStringLiteral("secret"));
     Outcomes outcomes(&client);
     QVERIFY(resetPeakMemory());
     const qint64 before = peakMemory();
@@ -470,7 +472,7 @@ void TestCalDavClient::endlessAnswerStopsAtItsBound()
 void TestCalDavClient::redirectWithinTheServerIsFollowed()
 {
     BadServer server(BadServer::Fault::RedirectsWithin);
-    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    CalDavClient client(server.calendarUrl(), QStringLiteral("alice"), QStringLiteral("secret"));
     const CalDavChanges changes = syncedFrom(client, CalDavState());
     QCOMPARE(changes.syncToken, QStringLiteral("moved-1"));
     QCOMPARE(client.requestsSent(), 2);
@@ -479,7 +481,7 @@ void TestCalDavClient::redirectWithinTheServerIsFollowed()
 void TestCalDavClient::badObjectIsSkippedAndCounted()
 {
     BadServer server(BadServer::Fault::SendsOneBadObject);
-    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    CalDavClient client(server.calendarUrl(), QStringLiteral("alice"), QStringLiteral("secret"));
     const CalDavChanges changes = syncedFrom(client, CalDavState());
     QCOMPARE(changes.syncToken, QStringLiteral("bad-1"));
     QCOMPARE(changes.changed.count(), 1);
@@ -491,7 +493,7 @@ void TestCalDavClient::badObjectIsSkippedAndCounted()
 void TestCalDavClient::serverWithoutSyncCollectionIsComparedByEtags()
 {
     BadServer server(BadServer::Fault::OffersNoSyncCollection);
-    CalDavClient client(server.calendarUrl(), QStringLiteral("secret"));
+    CalDavClient client(server.calendarUrl(), QStringLiteral("alice"), QStringLiteral("secret"));
     Outcomes outcomes(&client);
     client.discover();
     QVERIFY(next(outcomes, 0));

@@ -81,6 +81,8 @@ private slots:
     void movedElsewhereOvernightEventFollowsItsTimes();
     void malformedObjectIsReported_data();
     void malformedObjectIsReported();
+    void seriesBegunLongAgoStillShows_data();
+    void seriesBegunLongAgoStillShows();
 
 private:
     void addOfficeRows();
@@ -447,6 +449,60 @@ void TestCalendarObject::malformedObjectIsReported()
     object.change({QStringLiteral("e5"), QStringLiteral("lifting"), QStringLiteral("Heavy lifting"), FirstDay, 9, 10},
                   QTimeZone("Europe/Berlin"));
     QVERIFY(object.text().isEmpty());
+}
+
+void TestCalendarObject::seriesBegunLongAgoStillShows_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QStringList>("expected");
+    // Each begins on 1 March 2007 at 8:30 Berlin time and takes half an
+    // hour, twenty years before the days asked for.
+    const QDate begun(2007, 3, 1);
+    QStringList hourly;
+    for (int hour = 0; hour < 24; ++hour)
+        hourly.append(QStringLiteral("2027-03-10 %1-%2 Pump").arg(hour).arg(hour + 1));
+    QTest::newRow("hourly") << QStringLiteral("FREQ=HOURLY") << QDate(2027, 3, 10) << QDate(2027, 3, 10) << hourly;
+    QStringList everyThirdDay;
+    QStringList mondaysAndThursdays;
+    QStringList counted;
+    for (QDate day = FirstDay; day <= LastDay; day = day.addDays(1)) {
+        const QString line = day.toString(Qt::ISODate) + QStringLiteral(" 8-9 Pump");
+        if (begun.daysTo(day) % 3 == 0)
+            everyThirdDay.append(line);
+        if (day.dayOfWeek() == Qt::Monday || day.dayOfWeek() == Qt::Thursday)
+            mondaysAndThursdays.append(line);
+        if (begun.daysTo(day) < 7320)
+            counted.append(line);
+    }
+    QTest::newRow("every third day") << QStringLiteral("FREQ=DAILY;INTERVAL=3") << FirstDay << LastDay << everyThirdDay;
+    QTest::newRow("weekly on two days") << QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TH") << FirstDay << LastDay
+                                        << mondaysAndThursdays;
+    // A count is reached from the first occurrence, however long ago.
+    QTest::newRow("daily with a count ending inside")
+        << QStringLiteral("FREQ=DAILY;COUNT=7320") << FirstDay << LastDay << counted;
+    QTest::newRow("ended before") << QStringLiteral("FREQ=HOURLY;UNTIL=20261231T230000Z") << FirstDay << LastDay
+                                  << QStringList();
+}
+
+void TestCalendarObject::seriesBegunLongAgoStillShows()
+{
+    QFETCH(QString, rule);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, expected);
+    const CalendarObject read(object(QStringLiteral("BEGIN:VEVENT\r\n"
+                                                    "UID:pump@office.example\r\n"
+                                                    "DTSTAMP:20070301T080000Z\r\n"
+                                                    "DTSTART;TZID=Europe/Berlin:20070301T083000\r\n"
+                                                    "DTEND;TZID=Europe/Berlin:20070301T090000\r\n"
+                                                    "RRULE:%1\r\n"
+                                                    "SUMMARY:Pump\r\n"
+                                                    "END:VEVENT\r\n")
+                                         .arg(rule)));
+    QCOMPARE(read.error(), QString());
+    QCOMPARE(days(read.occurrences(from, to, QTimeZone("Europe/Berlin"))), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCalendarObject)

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "platform/commandline.h"
 #include "schedule/schedulefile.h"
+#include "schedule/scheduleoutbox.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSlider>
 #include <QSqlDatabase>
@@ -37,6 +39,7 @@
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <random>
 #include <sys/mount.h>
@@ -436,6 +439,48 @@ struct Types
     EventModel catalogue{nullptr};
 };
 
+// Stands in for the sharing: writes a row for each thing it is told in a
+// table of its own on the file's connection, as the sharing's queue does,
+// and fails when asked to.
+class Outbox : public ScheduleOutbox
+{
+public:
+    explicit Outbox(ScheduleFile *aFile) : file(aFile) {}
+
+    bool added(const MEvent *, const QString &aId) override { return note("add " + aId); }
+    bool changed(const MEvent *aEvent, const QString &aId) override
+    {
+        return note(QStringLiteral("change %1 %2-%3").arg(aId).arg(aEvent->startTime()).arg(aEvent->endTime()));
+    }
+    bool removed(const QString &aId) override { return note("remove " + aId); }
+
+    QStringList told() const
+    {
+        QSqlQuery query(file->database());
+        QStringList lines;
+        if (query.exec(QStringLiteral("SELECT line FROM share_told ORDER BY rowid"))) {
+            while (query.next())
+                lines << query.value(0).toString();
+        }
+        return lines;
+    }
+
+    bool failing = false;
+
+private:
+    bool note(const QString &aLine)
+    {
+        QSqlQuery query(file->database());
+        if (failing || !query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS share_told (line TEXT NOT NULL)"))
+            || !query.prepare(QStringLiteral("INSERT INTO share_told VALUES (?)")))
+            return false;
+        query.addBindValue(aLine);
+        return query.exec();
+    }
+
+    ScheduleFile *file;
+};
+
 // The values that the kill test's programs' n-th step gives an event.
 void fillNth(MEvent *aEvent, const QAbstractItemModel *aTypes, int aN)
 {
@@ -667,6 +712,10 @@ private slots:
     void unknownArgumentsAreRefused_data();
     void unknownArgumentsAreRefused();
     void helpAndVersion();
+    void shareOptionsAreRead_data();
+    void shareOptionsAreRead();
+    void sharingProgramStarts_data();
+    void sharingProgramStarts();
     void programKeepsInTheFileItIsGiven();
     void keptEventsComeBackAfterRestart_data();
     void keptEventsComeBackAfterRestart();
@@ -700,6 +749,7 @@ private slots:
     void removalIsAskedAwayFromTheTap();
     void withoutScheduleDayDetailsOnlyList();
     void killedProgramLosesNothing();
+    void outboxIsToldInTheWritesTransaction();
 
 private:
     std::unique_ptr<GuiTest::PinnedClock> clock;
@@ -756,6 +806,39 @@ void TestSchedule::unknownArgumentsAreRefused_data()
         << QStringList{"--schedule"} << 2 << QByteArray("Missing value after '--schedule'. See");
     QTest::newRow("Qt's own options") << QStringList{"-style", "fusion", "-reverse", "--version"} << 0
                                       << QByteArray("sitescheduler 1.0");
+    // On this machine, where nothing listens, should a refusal fail and the
+    // program start.
+    const QString office = QStringLiteral("https://crane@127.0.0.1:1/dav/site/");
+    QTest::newRow("share without a schedule")
+        << QStringList{"--share", office} << 2
+        << QByteArray("sitescheduler: --share needs --schedule <file>, which keeps what is still to be sent. See "
+                      "sitescheduler --help.");
+    QTest::newRow("share with an empty schedule")
+        << QStringList{"--schedule=", "--share", office} << 2 << QByteArray("--share needs --schedule <file>");
+    QTest::newRow("share without its address")
+        << QStringList{"--schedule", "a.db", "--share"} << 2 << QByteArray("Missing value after '--share'. See");
+    QTest::newRow("share with an empty address")
+        << QStringList{"--schedule", "a.db", "--share="} << 2 << QByteArray("--share is given an empty value.");
+    QTest::newRow("empty password file")
+        << QStringList{"--schedule", "a.db", "--share", office, "--share-password-file", ""} << 2
+        << QByteArray("--share-password-file is given an empty value.");
+    QTest::newRow("password file without share")
+        << QStringList{"--schedule", "a.db", "--share-password-file", "password"} << 2
+        << QByteArray("sitescheduler: --share-password-file needs --share <url>. See");
+    QTest::newRow("CA file without share") << QStringList{"--schedule", "a.db", "--share-ca-file", "office.pem"} << 2
+                                           << QByteArray("--share-ca-file needs --share <url>.");
+    QTest::newRow("interval without share") << QStringList{"--schedule", "a.db", "--share-interval", "60"} << 2
+                                            << QByteArray("--share-interval needs --share <url>.");
+    QTest::newRow("empty interval") << QStringList{"--schedule", "a.db", "--share", office, "--share-interval="} << 2
+                                    << QByteArray("--share-interval is given an empty value.");
+    // Each refused as what it is, never rounded or read up to its first
+    // stray character.
+    for (const char *seconds : {"4", "86401", "0", "-5", "+60", "60s", "1.5", "99999999999"}) {
+        QTest::addRow("interval %s", seconds)
+            << QStringList{"--schedule", "a.db", "--share", office, "--share-interval", seconds} << 2
+            << QByteArray("sitescheduler: --share-interval takes a whole number of seconds from 5 to 86400, not ")
+                + seconds + ". See";
+    }
 }
 
 // A misspelt option would start the program without what was asked for,
@@ -774,6 +857,11 @@ void TestSchedule::unknownArgumentsAreRefused()
     QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(status), program.err.constData());
     QVERIFY2((program.out + program.err).contains(said), (program.out + program.err).constData());
+    // A refusal is one line, on standard error alone.
+    if (status == 2) {
+        QVERIFY2(program.out.isEmpty(), program.out.constData());
+        QCOMPARE(program.err.count("sitescheduler: "), 1);
+    }
     QCOMPARE(QDir(folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
@@ -803,7 +891,124 @@ void TestSchedule::helpAndVersion()
                                    "file of the user's own"),
              help.out.constData());
     QVERIFY(help.out.contains("--version"));
+    for (const char *option :
+         {"--share <url>", "--share-password-file <file>", "--share-ca-file <file>", "--share-interval <seconds>"})
+        QVERIFY2(help.out.contains(option), option);
+    QVERIFY2(words.contains("Without --share nothing is sent or fetched"), help.out.constData());
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSchedule::shareOptionsAreRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("passwordFile");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<int>("interval");
+    const QString office = QStringLiteral("https://crane@office.example/dav/site/");
+    QTest::newRow("no sharing") << QStringList{"sitescheduler", "--schedule", "a.db"} << ""
+                                << ""
+                                << "" << 60000;
+    QTest::newRow("as the kiosk's drop-in adds it")
+        << QStringList{"sitescheduler", "--kiosk", "--schedule", "/var/lib/sitescheduler/schedule.db",
+                       "--share",       office}
+        << office << ""
+        << "" << 60000;
+    QTest::newRow("every option, with =") << QStringList{"sitescheduler",
+                                                         "--schedule=a.db",
+                                                         "--share=" + office,
+                                                         "--share-password-file=/etc/sitescheduler/share-password",
+                                                         "--share-ca-file=/etc/sitescheduler/office.pem",
+                                                         "--share-interval=300"}
+                                          << office << "/etc/sitescheduler/share-password"
+                                          << "/etc/sitescheduler/office.pem" << 300000;
+    QTest::newRow("shortest interval") << QStringList{"sitescheduler", "--schedule",       "a.db", "--share",
+                                                      office,          "--share-interval", "5"}
+                                       << office << ""
+                                       << "" << 5000;
+    QTest::newRow("longest interval, a day")
+        << QStringList{"sitescheduler", "--schedule", "a.db", "--share", office, "--share-interval", "86400"} << office
+        << ""
+        << "" << 86400000;
+    QTest::newRow("interval with a leading zero")
+        << QStringList{"sitescheduler", "--schedule", "a.db", "--share", office, "--share-interval", "090"} << office
+        << ""
+        << "" << 90000;
+}
+
+void TestSchedule::shareOptionsAreRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, address);
+    QFETCH(QString, passwordFile);
+    QFETCH(QString, caFile);
+    QFETCH(int, interval);
+    const CommandLine options(arguments);
+    QCOMPARE(options.shareAddress(), address);
+    QCOMPARE(options.sharePasswordFile(), passwordFile);
+    QCOMPARE(options.shareCaFile(), caFile);
+    QCOMPARE(options.shareInterval(), interval);
+}
+
+void TestSchedule::sharingProgramStarts_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("the address alone, the password a credential") << QStringList{};
+    QTest::newRow("every option") << QStringList{"--share-password-file", "password", "--share-ca-file", "office.pem",
+                                                 "--share-interval",      "5"};
+}
+
+// A command line that shares is taken: the program starts, keeps its
+// schedule and ends as systemd stops it. The collection is a loopback port
+// that the test listens on and never answers, so nothing leaves the
+// machine; the password is never shown.
+void TestSchedule::sharingProgramStarts()
+{
+    QFETCH(QStringList, options);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    QCOMPARE(::listen(listener, 8), 0);
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const QByteArray secret("kiosk-secret-5831");
+    QDir(folder->path()).mkdir(QStringLiteral("credentials"));
+    for (const QString &name : {QStringLiteral("password"), QStringLiteral("credentials/share-password")}) {
+        writeFile(folder->filePath(name), secret + '\n');
+        QVERIFY(QFile::setPermissions(folder->filePath(name), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    // A certificate that the program is told to trust, made once for this
+    // test by openssl for a hundred years.
+    writeFile(folder->filePath(QStringLiteral("office.pem")),
+              "-----BEGIN CERTIFICATE-----\n"
+              "MIIBpTCCAUqgAwIBAgIUeZoRamyjDdY8vRPDYIii7TTjXT8wCgYIKoZIzj0EAwIw\n"
+              "GTEXMBUGA1UEAwwOb2ZmaWNlLmV4YW1wbGUwIBcNMjYxMjI2MDE1MjQ0WhgPMjEy\n"
+              "NjEyMDIwMTUyNDRaMBkxFzAVBgNVBAMMDm9mZmljZS5leGFtcGxlMFkwEwYHKoZI\n"
+              "zj0CAQYIKoZIzj0DAQcDQgAEXUj9GjGIaFrL+cPJTH4sR8RHIqFgvlLaIkZNEn9j\n"
+              "FsHUyoyMBNZTwAuSgNKeLBAB5FHMGFsFlyztUhbt8MBiXaNuMGwwHQYDVR0OBBYE\n"
+              "FOanlsKckP7w7StMdwASjmLvLXboMB8GA1UdIwQYMBaAFOanlsKckP7w7StMdwAS\n"
+              "jmLvLXboMA8GA1UdEwEB/wQFMAMBAf8wGQYDVR0RBBIwEIIOb2ZmaWNlLmV4YW1w\n"
+              "bGUwCgYIKoZIzj0EAwIDSQAwRgIhANz0cd6Bd9kQyn0Dgqfkc1iDDQpp6X1CArxs\n"
+              "RNpXmh2aAiEArNAmhycgJBHBWgnzf+Mt+4Lk80mjF0AC2P7/vZirUqs=\n"
+              "-----END CERTIFICATE-----\n");
+    for (QString &option : options) {
+        if (option == QLatin1String("password") || option == QLatin1String("office.pem"))
+            option = folder->filePath(option);
+    }
+    const QString collection = QStringLiteral("http://crane@127.0.0.1:%1/dav/site/").arg(ntohs(address.sin_port));
+    Child program(QStringLiteral(PROGRAM_PATH),
+                  QStringList{"-platform", "offscreen", "--schedule", path, "--share", collection} + options,
+                  {"CREDENTIALS_DIRECTORY=" + QFile::encodeName(folder->filePath(QStringLiteral("credentials")))});
+    QVERIFY(program.pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + "-wal"), 5000);
+    QCOMPARE(::kill(program.pid, SIGTERM), 0);
+    QVERIFY2(program.finish(), program.failure().constData());
+    QVERIFY2(program.exitedWith(0), program.err.constData());
+    QVERIFY2(!(program.out + program.err).contains(secret), (program.out + program.err).constData());
 }
 
 // The program itself, given a schedule of a newer version: it says so at
@@ -944,6 +1149,7 @@ void TestSchedule::unusableFileIsMovedAside_data()
                                          "end_hour INTEGER NOT NULL)"
                                       << shape;
     QTest::newRow("a trigger added") << "trigger" << shape;
+    QTest::newRow("a trigger on a table of sharing") << "shared trigger" << shape;
     QTest::newRow("damaged, with its log beside it") << "damaged log"
                                                      << "damaged";
 }
@@ -989,6 +1195,11 @@ void TestSchedule::unusableFileIsMovedAside()
     } else if (kind == "trigger") {
         writeSchedule(path, 3);
         makeDatabase(path, {"CREATE TRIGGER dropped AFTER INSERT ON event BEGIN DELETE FROM event; END"});
+    } else if (kind == "shared trigger") {
+        writeSchedule(path, 3);
+        makeDatabase(path,
+                     {"CREATE TABLE share_queue (uid TEXT)",
+                      "CREATE TRIGGER dropped AFTER INSERT ON share_queue BEGIN DELETE FROM event; END"});
     } else {
         makeDatabase(path, {kind, "PRAGMA user_version=1"});
     }
@@ -2054,6 +2265,50 @@ void TestSchedule::killedProgramLosesNothing()
     // machine writes.
     QVERIFY(inWriting > kills / 2);
     QVERIFY(events > 0);
+}
+
+// What the person did is told in the transaction that writes it, and only
+// then: a write that fails tells nothing, and what came from outside is not
+// told back. The outbox's table in the file is no damage to it.
+void TestSchedule::outboxIsToldInTheWritesTransaction()
+{
+    Types types;
+    Event first;
+    Event second;
+    Event fleeting;
+    for (Event *event : {&first, &second, &fleeting})
+        fillNth(event, types.catalogue.model(), 0);
+    {
+        ScheduleFile file(path);
+        QVERIFY(file.open(types.catalogue.model()).isEmpty());
+        Outbox outbox(&file);
+        file.sendThrough(&outbox);
+        QVERIFY(file.keep(&first));
+        const QString firstId = file.idOf(&first);
+        QCOMPARE(outbox.told(), QStringList{"add " + firstId});
+
+        outbox.failing = true;
+        QVERIFY(!file.keep(&second));
+        QVERIFY(!file.keep(&fleeting));
+        QVERIFY(!file.remove(&fleeting));
+        outbox.failing = false;
+        first.setTime(5, 9);
+        QVERIFY(file.change(&first));
+        const QString secondId = file.idOf(&second);
+        QCOMPARE(outbox.told(), (QStringList{"add " + firstId, "add " + secondId, "change " + firstId + " 5-9"}));
+
+        first.setTime(6, 7);
+        QVERIFY(file.takeChange(&first));
+        QVERIFY(file.takeRemoval(&second));
+        QCOMPARE(outbox.told().size(), 3);
+        QVERIFY(file.remove(&first));
+        QCOMPARE(outbox.told().last(), "remove " + firstId);
+        file.sendThrough(nullptr);
+    }
+    ScheduleFile again(path);
+    QVERIFY(again.open(types.catalogue.model()).isEmpty());
+    QVERIFY(again.isKeeping());
+    QCOMPARE(again.notice(), QString());
 }
 
 int main(int argc, char *argv[])

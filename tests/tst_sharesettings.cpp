@@ -96,6 +96,13 @@ void TestShareSettings::passwordFileIsTakenOrRefused_data()
                                  << "";
     QTest::newRow("one newline stripped") << "file" << QByteArray("s3cret\n\n") << 0600 << "s3cret\n"
                                           << "";
+    QTest::newRow("line end of a file written on Windows stripped")
+        << "file" << QByteArray("s3cret\r\n") << 0600 << "s3cret"
+        << "";
+    QTest::newRow("one Windows line end stripped") << "file" << QByteArray("s3cret\r\n\r\n") << 0600 << "s3cret\r\n"
+                                                   << "";
+    QTest::newRow("carriage return alone kept") << "file" << QByteArray("s3cret\r") << 0600 << "s3cret\r"
+                                                << "";
     QTest::newRow("spaces kept") << "file" << QByteArray(" pass word \n") << 0600 << " pass word "
                                  << "";
     QTest::newRow("letters beyond ascii") << "file" << QByteArray("Pässwört\n") << 0600 << "Pässwört"

@@ -123,7 +123,7 @@ void TestSyncKill::checkAgreement()
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     QCOMPARE(queued, 0);
 
-    CalDavClient client(radicale.calendarUrl(Calendar), RadicaleServer::password());
+    CalDavClient client(radicale.calendarUrl(Calendar), RadicaleServer::user(), RadicaleServer::password());
     QVERIFY(client.setCaFile(radicale.caFile()));
     QSignalSpy synced(&client, &CalDavClient::synced);
     client.sync(CalDavState());

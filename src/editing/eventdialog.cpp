@@ -20,6 +20,11 @@ EventDialog::EventDialog(MEvent *aEvent, EventEditor *aEditor, QWidget *parent)
     connect(form->removeButton, &QPushButton::clicked, this, &EventDialog::removeButtonClicked);
     connect(form->backButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    // One day of a series, or of an event of several days, is changed in
+    // the calendar that made it.
+    form->changeButton->setEnabled(editor->canEdit(event));
+    form->removeButton->setEnabled(editor->canEdit(event));
+
     const QModelIndex type = event->eventType();
     form->pictureLabel->setPixmap(type.data(Qt::DecorationRole).value<QIcon>().pixmap(QSize(64, 64)));
     form->typeLabel->setText(type.data(Qt::DisplayRole).toString());

@@ -1,13 +1,17 @@
 #include "editing/eventeditor.h"
 
 #include "adddialog.h"
+#include "choosedatesdialog.h"
 #include "editing/eventdialog.h"
 #include "event.h"
+#include "eventmodel.h"
 #include "eventstorage.h"
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletext.h"
+#include "share/sharedschedule.h"
 
 #include <QMessageBox>
+#include <QStandardItemModel>
 
 EventEditor::EventEditor(EventStorage *aStorage, MEventModel *aCatalogue, ScheduleFile *aSchedule, QObject *parent)
     : QObject(parent), events(aStorage), catalogue(aCatalogue), schedule(aSchedule)
@@ -22,6 +26,16 @@ EventEditor::~EventEditor()
 EventStorage *EventEditor::storage() const
 {
     return events;
+}
+
+void EventEditor::shareThrough(SharedSchedule *aShared)
+{
+    shared = aShared;
+}
+
+bool EventEditor::canEdit(const MEvent *aEvent) const
+{
+    return !shared || shared->isEditable(aEvent);
 }
 
 void EventEditor::open(MEvent *aEvent, QWidget *aScreen)
@@ -39,38 +53,62 @@ bool EventEditor::change(MEvent *aEvent, QWidget *aScreen)
     draft.setDate(aEvent->date());
     draft.setTime(aEvent->startTime(), aEvent->endTime());
     draft.setEventLocation(aEvent->eventLocation());
-    auto *typePicker = new AddDialog(catalogue, &draft, aScreen);
-    typePicker->startFromEvent();
-    const int result = typePicker->exec();
-    typePicker->deleteLater();
-    if (result != QDialog::Accepted)
+    // A type that the catalogue does not have, from another calendar, can
+    // be kept but not picked: its chain begins at the day.
+    const bool ownType = aEvent->eventType().model() == catalogue->model();
+    if (!runChain(&draft, ownType, aScreen))
         return false;
 
     aEvent->setEventType(draft.eventType());
     aEvent->setDate(draft.date());
     aEvent->setTime(draft.startTime(), draft.endTime());
     // On the disk before any screen shows it.
-    const bool kept = !schedule || schedule->change(aEvent);
+    const bool isShared = shared && shared->isShared(aEvent);
+    const bool kept = isShared ? shared->changeShared(aEvent) : !schedule || schedule->change(aEvent);
     emit edited();
-    tellIfNotKept(kept, aScreen);
+    tellIfNotKept(kept, isShared ? shared->failure() : QString(), aScreen);
     return true;
+}
+
+bool EventEditor::runChain(MEvent *aDraft, bool aPickType, QWidget *aScreen)
+{
+    QDialog *first = nullptr;
+    if (aPickType) {
+        auto *typePicker = new AddDialog(catalogue, aDraft, aScreen);
+        typePicker->startFromEvent();
+        first = typePicker;
+    } else {
+        auto *datePicker = new ChooseDatesDialog(aDraft, aScreen);
+        datePicker->startFromEvent();
+        first = datePicker;
+    }
+    const int result = first->exec();
+    first->deleteLater();
+    return result == QDialog::Accepted;
 }
 
 void EventEditor::remove(MEvent *aEvent, QWidget *aScreen)
 {
+    if (shared && shared->isShared(aEvent)) {
+        const bool kept = shared->removeShared(aEvent);
+        emit edited();
+        tellIfNotKept(kept, shared->failure(), aScreen);
+        return;
+    }
     const bool kept = !schedule || schedule->remove(aEvent);
     events->removeEvent(aEvent);
     removed.append(aEvent);
     emit edited();
-    tellIfNotKept(kept, aScreen);
+    tellIfNotKept(kept, QString(), aScreen);
 }
 
 // Told over the screen that did it, which waits for the tap that takes the
 // box away: a box beneath the open screens could not be reached.
-void EventEditor::tellIfNotKept(bool aKept, QWidget *aScreen)
+void EventEditor::tellIfNotKept(bool aKept, const QString &aWhy, QWidget *aScreen)
 {
     if (aKept)
         return;
-    QMessageBox box(QMessageBox::Warning, ScheduleText::title(), schedule->failure(), QMessageBox::Ok, aScreen);
+    QMessageBox box(QMessageBox::Warning, ScheduleText::title(), aWhy.isEmpty() ? schedule->failure() : aWhy,
+                    QMessageBox::Ok, aScreen);
     box.exec();
 }

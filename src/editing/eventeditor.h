@@ -9,6 +9,7 @@ class MEvent;
 class MEventModel;
 class QWidget;
 class ScheduleFile;
+class SharedSchedule;
 
 // Changes and removes kept events, in the schedule file first and then in
 // the storage. A removed event is kept alive here until the end, since any
@@ -24,6 +25,11 @@ public:
     ~EventEditor() override;
 
     EventStorage *storage() const;
+    // Changes and removes the events of other boards and of the office
+    // through aShared from now on.
+    void shareThrough(SharedSchedule *aShared);
+    // Whether aEvent can be changed and removed here.
+    bool canEdit(const MEvent *aEvent) const;
     // Opens the event screen for aEvent over aScreen, and returns once it has
     // closed.
     void open(MEvent *aEvent, QWidget *aScreen);
@@ -37,11 +43,13 @@ signals:
     void edited();
 
 private:
-    void tellIfNotKept(bool aKept, QWidget *aScreen);
+    bool runChain(MEvent *aDraft, bool aPickType, QWidget *aScreen);
+    void tellIfNotKept(bool aKept, const QString &aWhy, QWidget *aScreen);
 
     EventStorage *events;
     MEventModel *catalogue;
     ScheduleFile *schedule;
+    SharedSchedule *shared = nullptr;
     QList<MEvent *> removed;
 };
 

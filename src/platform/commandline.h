@@ -17,9 +17,25 @@ public:
     QString schedulePath() const;
     // One screen at a time, full-screen, sized for a gloved finger.
     bool kiosk() const;
+    // The CalDAV collection to share the schedule with, as typed (it may
+    // name the user); empty when nothing is shared. Whether it is an address
+    // to share through is the share settings' to say.
+    QString shareAddress() const;
+    // The file that holds the password; empty when none was named, where the
+    // kiosk's systemd credential is read instead.
+    QString sharePasswordFile() const;
+    // The PEM file of the certificates to trust for the server in place of
+    // the system's; empty for the system's.
+    QString shareCaFile() const;
+    // The pause between syncs, in milliseconds.
+    int shareInterval() const;
 
 private:
     QString schedule;
+    QString share;
+    QString passwordFile;
+    QString caFile;
+    int interval = 60000;
     bool kioskMode = false;
 };
 

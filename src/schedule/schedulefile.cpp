@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "event.h"
+#include "schedule/scheduleoutbox.h"
 #include "schedule/schedulepath.h"
 #include "schedule/scheduletext.h"
 
@@ -59,6 +60,9 @@ const QStringList Layout{
     QStringLiteral("table|event|event|") + QLatin1String(EventTable),
     QStringLiteral("index|sqlite_autoindex_event_1|event|"),
     QStringLiteral("table|sqlite_sequence|sqlite_sequence|CREATE TABLE sqlite_sequence(name,seq)")};
+
+// The names of the tables that sharing keeps in the file begin so.
+const char SharedTablePrefix[] = "share_";
 
 // What SQLite keeps beside a database file.
 const char *const Companions[] = {"-wal", "-shm", "-journal"};
@@ -307,9 +311,47 @@ bool ScheduleFile::change(const MEvent *aEvent)
     const qsizetype i = placeOf(aEvent);
     if (i < 0)
         return true;
+    changedElsewhere.remove(i);
     if (!changedPlaces.contains(i))
         changedPlaces.append(i);
     return writeWaiting();
+}
+
+bool ScheduleFile::takeChange(const MEvent *aEvent)
+{
+    const qsizetype i = placeOf(aEvent);
+    if (i < 0)
+        return true;
+    // A change of the person's own that still waits goes out as it is.
+    if (!changedPlaces.contains(i)) {
+        changedPlaces.append(i);
+        changedElsewhere.insert(i);
+    }
+    return writeWaiting();
+}
+
+bool ScheduleFile::takeRemoval(const MEvent *aEvent)
+{
+    const qsizetype i = placeOf(aEvent);
+    if (i >= 0 && i < keptCount)
+        removedElsewhere.insert(entries.at(i).id);
+    return remove(aEvent);
+}
+
+void ScheduleFile::sendThrough(ScheduleOutbox *aOutbox)
+{
+    outbox = aOutbox;
+}
+
+QSqlDatabase ScheduleFile::database() const
+{
+    return QSqlDatabase::database(connection, false);
+}
+
+QString ScheduleFile::idOf(const MEvent *aEvent) const
+{
+    const qsizetype i = placeOf(aEvent);
+    return i < 0 ? QString() : entries.at(i).id;
 }
 
 QString ScheduleFile::failure() const
@@ -403,6 +445,13 @@ ScheduleFile::Reading ScheduleFile::readWith(const QString &aName, const QString
         return judge(query.lastError(), aWhy);
     QStringList layout;
     while (query.next()) {
+        // The tables of sharing, in the same file so that what is still to
+        // be sent is committed with the event itself, are the sharing's to
+        // judge; a trigger or a view, which could reach the events, is not.
+        const QString type = query.value(0).toString();
+        if ((type == QLatin1String("table") || type == QLatin1String("index"))
+            && query.value(2).toString().startsWith(QLatin1String(SharedTablePrefix)))
+            continue;
         layout << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                               query.value(3).toString()}
                       .join(QLatin1Char('|'));
@@ -675,6 +724,8 @@ bool ScheduleFile::writeWaiting()
     keptCount = entries.size();
     removedIds.clear();
     changedPlaces.clear();
+    removedElsewhere.clear();
+    changedElsewhere.clear();
     return true;
 }
 
@@ -704,6 +755,12 @@ bool ScheduleFile::insertWaiting(const QSqlDatabase &aDatabase)
             fail(insert.lastError());
             return false;
         }
+        // A file opened anew is given rows it may hold already: only a row
+        // written now is news.
+        if (outbox && insert.numRowsAffected() == 1 && !outbox->added(event, entries.at(i).id)) {
+            fail(aDatabase.lastError());
+            return false;
+        }
     }
     return true;
 }
@@ -723,6 +780,11 @@ bool ScheduleFile::writeEdits(const QSqlDatabase &aDatabase)
             deletion.bindValue(0, id);
             if (!deletion.exec()) {
                 fail(deletion.lastError());
+                return false;
+            }
+            // An event removed before it was ever written went nowhere.
+            if (outbox && deletion.numRowsAffected() > 0 && !removedElsewhere.contains(id) && !outbox->removed(id)) {
+                fail(aDatabase.lastError());
                 return false;
             }
         }
@@ -746,6 +808,11 @@ bool ScheduleFile::writeEdits(const QSqlDatabase &aDatabase)
         update.bindValue(5, entry.id);
         if (!update.exec()) {
             fail(update.lastError());
+            return false;
+        }
+        if (outbox && update.numRowsAffected() > 0 && !changedElsewhere.contains(place)
+            && !outbox->changed(event, entry.id)) {
+            fail(aDatabase.lastError());
             return false;
         }
     }

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <sys/types.h>
@@ -12,6 +13,7 @@ class QAbstractItemModel;
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
+class ScheduleOutbox;
 
 // Keeps the run's events in an SQLite file, so that a restart, a crash or a
 // power cut loses none that had been accepted. It reads the kept events at
@@ -52,6 +54,19 @@ public:
     // Writes aEvent's values over its row, which keeps its id and its place
     // in the order. False as for remove().
     bool change(const MEvent *aEvent);
+    // The same, for what another board or the office did to one of the
+    // file's events: written as change() and remove() write, and told to no
+    // outbox, since it came from outside.
+    bool takeChange(const MEvent *aEvent);
+    bool takeRemoval(const MEvent *aEvent);
+    // Tells aOutbox of every keep, change and removal from now on.
+    void sendThrough(ScheduleOutbox *aOutbox);
+    // The file's connection, open while the file is kept; closed after a
+    // failed write until the next write opens it again.
+    QSqlDatabase database() const;
+    QString fileName() const { return path; }
+    // The id of aEvent's row; empty for an event that is not the file's.
+    QString idOf(const MEvent *aEvent) const;
     // What the person is to be told when keep(), remove() or change() failed.
     QString failure() const;
     // How many accepted events of the run, and how many changes and
@@ -117,6 +132,10 @@ private:
     // that succeeds.
     QList<QString> removedIds;
     QList<qsizetype> changedPlaces;
+    // Of those, the ones that came from outside.
+    QSet<QString> removedElsewhere;
+    QSet<qsizetype> changedElsewhere;
+    ScheduleOutbox *outbox = nullptr;
     // The file that is open, to tell when it has been removed or replaced.
     dev_t device = 0;
     ino_t inode = 0;

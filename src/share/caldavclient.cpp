@@ -2,12 +2,15 @@
 
 #include "share/multistatus.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCertificate>
+#include <QTimer>
 
 #include <utility>
 
@@ -27,6 +30,9 @@ const qint64 ReadBuffer = 256 * KiB;
 // inside its bound.
 const int MultigetBatch = 200;
 const int MaxRedirects = 5;
+// What a large answer is read for in one turn of the event loop, well
+// inside a frame at 60 Hz.
+const qint64 ReadNanoseconds = 4000000;
 
 const QByteArray XmlHeader = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 const QByteArray CollectionProperties = XmlHeader
@@ -94,9 +100,17 @@ struct CalDavClient::SyncRun
     CalDavState known;
     CalDavChanges changes;
     QStringList toFetch;
+
+    // The next of toFetch for one multiget, taken off it.
+    QStringList takeBatch()
+    {
+        QStringList batch = toFetch.mid(0, MultigetBatch);
+        toFetch = toFetch.mid(batch.size());
+        return batch;
+    }
 };
 
-CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aPassword, QObject *aParent)
+CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aUser, const QString &aPassword, QObject *aParent)
     : QObject(aParent), network(new QNetworkAccessManager(this)), collection(aCollection),
       tls(QSslConfiguration::defaultConfiguration())
 {
@@ -106,9 +120,8 @@ CalDavClient::CalDavClient(const QUrl &aCollection, const QString &aPassword, QO
     qRegisterMetaType<CalDavClient::Failure>();
     if (!collection.path().endsWith(QLatin1Char('/')))
         collection.setPath(collection.path() + QLatin1Char('/'));
-    const QString user = collection.userName();
-    if (!user.isEmpty())
-        authorization = "Basic " + (user + QLatin1Char(':') + aPassword).toUtf8().toBase64();
+    if (!aUser.isEmpty())
+        authorization = "Basic " + (aUser + QLatin1Char(':') + aPassword).toUtf8().toBase64();
     // The password goes in the header made above, never in a URL that a
     // message or a redirect could carry on.
     collection.setUserInfo(QString());
@@ -308,6 +321,32 @@ bool CalDavClient::readCollectionAnswer(const Answer &aAnswer, Resources aResour
     return true;
 }
 
+void CalDavClient::readCollectionAnswerInTurns(const Answer &aAnswer, const Read &aThen)
+{
+    if (aAnswer.status != 207) {
+        fail(collectionPath(), Failure::Refused);
+        return;
+    }
+    auto status = std::make_shared<MultiStatus>();
+    status->start(aAnswer.body);
+    readMore(status, aThen);
+}
+
+void CalDavClient::readMore(const std::shared_ptr<MultiStatus> &aStatus, const Read &aThen)
+{
+    switch (aStatus->readFor(ReadNanoseconds)) {
+    case MultiStatus::Progress::More:
+        QTimer::singleShot(0, this, [this, aStatus, aThen] { readMore(aStatus, aThen); });
+        return;
+    case MultiStatus::Progress::Failed:
+        fail(collectionPath(), Failure::Malformed);
+        return;
+    case MultiStatus::Progress::Done:
+        aThen(aStatus);
+        return;
+    }
+}
+
 void CalDavClient::discover()
 {
     send(propfind(0, CollectionProperties, SmallLimit), [this](const Answer &aAnswer) {
@@ -324,6 +363,8 @@ void CalDavClient::sync(const CalDavState &aKnown)
 {
     auto run = std::make_shared<SyncRun>();
     run->known = aKnown;
+    // Kept as known unless the server tells another.
+    run->changes.ctag = aKnown.ctag;
     if (!syncCollectionOffered) {
         syncByEtags(run);
         return;
@@ -342,31 +383,52 @@ void CalDavClient::sync(const CalDavState &aKnown)
             syncByEtags(run);
             return;
         }
-        MultiStatus status;
-        if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
-            return;
-        run->changes.syncToken = status.syncToken;
-        run->changes.ctag = run->known.ctag;
-        for (const DavResource &resource : std::as_const(status.resources)) {
-            if (resource.href.isEmpty()) {
-                ++run->changes.skipped;
-                continue;
-            }
-            const QString href = hrefOf(resource.href);
-            if (isCollection(href))
-                continue;
-            if (resource.status == 404) {
-                if (run->known.etags.contains(href))
-                    run->changes.removed.append(href);
-            } else if (isSuccess(resource.status) && !resource.etag.isEmpty()) {
-                if (run->known.etags.value(href) != resource.etag)
-                    run->toFetch.append(href);
-            } else {
-                ++run->changes.skipped;
-            }
-        }
-        fetchChanged(run);
+        readCollectionAnswerInTurns(aAnswer, [this, run](const std::shared_ptr<MultiStatus> &aStatus) {
+            run->changes.syncToken = aStatus->syncToken;
+            listChanges(run, aStatus, 0);
+        });
     });
+}
+
+void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
+                               int aFrom)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QList<DavResource> &resources = aStatus->resources;
+    for (int index = aFrom; index < resources.size(); ++index) {
+        if (clock.nsecsElapsed() >= ReadNanoseconds) {
+            QTimer::singleShot(0, this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
+            return;
+        }
+        const DavResource &resource = resources.at(index);
+        if (resource.href.isEmpty()) {
+            ++aRun->changes.skipped;
+            continue;
+        }
+        const QString href = hrefOf(resource.href);
+        if (isCollection(href))
+            continue;
+        if (resource.status == 404) {
+            if (aRun->known.etags.contains(href))
+                aRun->changes.removed.append(href);
+            aRun->known.refetch.removeAll(href);
+        } else if (isSuccess(resource.status)) {
+            // One listed without its ETag is fetched to learn it.
+            if (resource.etag.isEmpty() || aRun->known.etags.value(href) != resource.etag)
+                aRun->toFetch.append(href);
+        } else {
+            aRun->changes.unfetched.append(href);
+            ++aRun->changes.skipped;
+        }
+    }
+    // Those the sync before could not fetch, which the token has moved
+    // past.
+    for (const QString &href : std::as_const(aRun->known.refetch)) {
+        if (!aRun->toFetch.contains(href) && !aRun->changes.unfetched.contains(href))
+            aRun->toFetch.append(href);
+    }
+    fetchChanged(aRun);
 }
 
 void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
@@ -381,7 +443,9 @@ void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
         aRun->changes.syncToken = resource.syncToken;
         aRun->changes.ctag = resource.ctag;
         if (!resource.ctag.isEmpty() && resource.ctag == aRun->known.ctag) {
-            emit synced(aRun->changes);
+            // Nothing changed since, but what could not be fetched then.
+            aRun->toFetch = aRun->known.refetch;
+            fetchChanged(aRun);
             return;
         }
         listEtags(aRun);
@@ -391,29 +455,36 @@ void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
 void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
 {
     send(propfind(1, EtagProperties, ListLimit), [this, aRun](const Answer &aAnswer) {
-        MultiStatus status;
-        if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
-            return;
-        QHash<QString, QByteArray> unseen = aRun->known.etags;
-        for (const DavResource &resource : std::as_const(status.resources)) {
-            if (resource.href.isEmpty()) {
-                ++aRun->changes.skipped;
-                continue;
-            }
-            const QString href = hrefOf(resource.href);
-            if (isCollection(href))
-                continue;
-            if (!isSuccess(resource.status) || resource.etag.isEmpty()) {
-                ++aRun->changes.skipped;
-                continue;
-            }
-            unseen.remove(href);
-            if (aRun->known.etags.value(href) != resource.etag)
-                aRun->toFetch.append(href);
-        }
-        aRun->changes.removed = unseen.keys();
-        fetchChanged(aRun);
+        readCollectionAnswerInTurns(
+            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, *aStatus); });
     });
+}
+
+void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus)
+{
+    QHash<QString, QByteArray> unseen = aRun->known.etags;
+    for (const DavResource &resource : aStatus.resources) {
+        if (resource.href.isEmpty()) {
+            ++aRun->changes.skipped;
+            continue;
+        }
+        const QString href = hrefOf(resource.href);
+        if (isCollection(href))
+            continue;
+        // Listed, and so not removed, even where the listing of it
+        // failed.
+        unseen.remove(href);
+        if (!isSuccess(resource.status)) {
+            aRun->changes.unfetched.append(href);
+            ++aRun->changes.skipped;
+            continue;
+        }
+        if (resource.etag.isEmpty() || aRun->known.etags.value(href) != resource.etag
+            || aRun->known.refetch.contains(href))
+            aRun->toFetch.append(href);
+    }
+    aRun->changes.removed = unseen.keys();
+    fetchChanged(aRun);
 }
 
 void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
@@ -422,8 +493,7 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
         emit synced(aRun->changes);
         return;
     }
-    const QStringList batch = aRun->toFetch.mid(0, MultigetBatch);
-    aRun->toFetch = aRun->toFetch.mid(batch.size());
+    const QStringList batch = aRun->takeBatch();
     Request multiget = requestFor(collectionPath(), "REPORT", ListLimit);
     multiget.header("Depth", "1");
     multiget.header("Content-Type", "application/xml; charset=utf-8");
@@ -434,25 +504,44 @@ void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)
         multiget.body += "<d:href>" + href.toHtmlEscaped().toUtf8() + "</d:href>";
     multiget.body += "</c:calendar-multiget>";
     send(multiget, [this, aRun, batch](const Answer &aAnswer) {
-        MultiStatus status;
-        if (!readCollectionAnswer(aAnswer, Resources::Any, &status))
-            return;
-        for (const DavResource &resource : std::as_const(status.resources)) {
-            const QString href = resource.href.isEmpty() ? QString() : hrefOf(resource.href);
-            const bool asked = batch.contains(href);
-            if (asked && resource.status == 404) {
-                // Gone between the listing and the fetch.
-                if (aRun->known.etags.contains(href))
-                    aRun->changes.removed.append(href);
-            } else if (asked && isSuccess(resource.status) && !resource.etag.isEmpty()
-                       && looksLikeCalendar(resource.calendarData)) {
-                aRun->changes.changed.append(CalDavObject{href, resource.etag, resource.calendarData});
-            } else {
-                ++aRun->changes.skipped;
-            }
-        }
-        fetchChanged(aRun);
+        readCollectionAnswerInTurns(aAnswer, [this, aRun, batch](const std::shared_ptr<MultiStatus> &aStatus) {
+            takeFetched(aRun, batch, *aStatus);
+        });
     });
+}
+
+void CalDavClient::takeFetched(const std::shared_ptr<SyncRun> &aRun, const QStringList &aBatch,
+                               const MultiStatus &aStatus)
+{
+    QSet<QString> unanswered(aBatch.cbegin(), aBatch.cend());
+    for (const DavResource &resource : aStatus.resources) {
+        const QString href = resource.href.isEmpty() ? QString() : hrefOf(resource.href);
+        if (!unanswered.remove(href)) {
+            // Not asked for, or answered twice.
+            ++aRun->changes.skipped;
+        } else if (resource.status == 404) {
+            // Gone between the listing and the fetch.
+            if (aRun->known.etags.contains(href))
+                aRun->changes.removed.append(href);
+        } else if (isSuccess(resource.status) && !resource.etag.isEmpty() && looksLikeCalendar(resource.calendarData)) {
+            aRun->changes.changed.append(CalDavObject{href, resource.etag, resource.calendarData});
+        } else if (isSuccess(resource.status) && !resource.etag.isEmpty()
+                   && !resource.calendarData.trimmed().isEmpty()) {
+            aRun->changes.malformed.append(CalDavObject{href, resource.etag, resource.calendarData});
+            ++aRun->changes.skipped;
+        } else {
+            aRun->changes.unfetched.append(href);
+            ++aRun->changes.skipped;
+        }
+    }
+    // Left out of the answer: asked for again at the next sync.
+    for (const QString &href : aBatch) {
+        if (unanswered.contains(href)) {
+            aRun->changes.unfetched.append(href);
+            ++aRun->changes.skipped;
+        }
+    }
+    fetchChanged(aRun);
 }
 
 void CalDavClient::fetch(const QString &aHref)

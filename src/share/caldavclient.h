@@ -39,6 +39,9 @@ struct CalDavState
     QString syncToken;
     QString ctag;
     QHash<QString, QByteArray> etags;
+    // Objects to fetch whatever their ETags say: those a sync before could
+    // not fetch.
+    QStringList refetch;
 };
 
 // What changed on the server since the state given to sync(), and the state
@@ -49,7 +52,13 @@ struct CalDavChanges
     QString ctag;
     QList<CalDavObject> changed;
     QStringList removed;
-    // Objects the server described so that nothing could be made of them.
+    // Objects that could not be fetched this time, to be fetched again.
+    QStringList unfetched;
+    // Objects whose data is no calendar at all, with their ETags, so that
+    // they are not fetched again until they change.
+    QList<CalDavObject> malformed;
+    // Objects the server described so that nothing could be made of them:
+    // the unfetched and malformed, and those it named no href for.
     int skipped = 0;
 };
 
@@ -84,9 +93,10 @@ public:
     };
     Q_ENUM(Failure)
 
-    // The user is the collection URL's; the password is sent as Basic
-    // authentication, which only TLS or this machine's loopback carries.
-    CalDavClient(const QUrl &aCollection, const QString &aPassword, QObject *aParent = nullptr);
+    // The user and password are sent as Basic authentication, which only
+    // TLS or this machine's loopback carries; none is sent when aUser is
+    // empty. Any user or password in the URL is dropped, never sent.
+    CalDavClient(const QUrl &aCollection, const QString &aUser, const QString &aPassword, QObject *aParent = nullptr);
 
     // Trusts the certificates of this PEM file in place of the system's;
     // false when the file holds none.
@@ -150,6 +160,11 @@ private:
     void send(const Request &aRequest, const Handler &aHandler);
     void fail(const QString &aHref, Failure aFailure);
     bool readCollectionAnswer(const Answer &aAnswer, Resources aResources, MultiStatus *aStatus);
+    // The same for an answer that may be large, read a few milliseconds'
+    // worth at a time in turns of the event loop; aThen has it once read.
+    using Read = std::function<void(const std::shared_ptr<MultiStatus> &)>;
+    void readCollectionAnswerInTurns(const Answer &aAnswer, const Read &aThen);
+    void readMore(const std::shared_ptr<MultiStatus> &aStatus, const Read &aThen);
     void followRedirect(const Request &aRequest, const QUrl &aTarget, const Handler &aHandler);
     Request requestFor(const QString &aHref, const QByteArray &aVerb, qint64 aLimit) const;
     Request propfind(int aDepth, const QByteArray &aBody, qint64 aLimit) const;
@@ -158,7 +173,12 @@ private:
 
     void syncByEtags(const std::shared_ptr<SyncRun> &aRun);
     void listEtags(const std::shared_ptr<SyncRun> &aRun);
+    // Compares the listed resources from aFrom on with those known, in
+    // turns of the event loop as the reading.
+    void listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom);
+    void compareEtags(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus);
     void fetchChanged(const std::shared_ptr<SyncRun> &aRun);
+    void takeFetched(const std::shared_ptr<SyncRun> &aRun, const QStringList &aBatch, const MultiStatus &aStatus);
     void fetchServerVersion(const QString &aHref);
 
     QNetworkAccessManager *network;

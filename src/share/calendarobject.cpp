@@ -18,9 +18,11 @@ const char TypeProperty[] = "X-SITESCHEDULER-TYPE";
 const char StartHourProperty[] = "X-SITESCHEDULER-START-HOUR";
 const char EndHourProperty[] = "X-SITESCHEDULER-END-HOUR";
 // A series that never ends is followed no further than this many
-// occurrences, so that a rule of every second since 1970 cannot hold the
-// board up.
+// occurrences from the days asked for, so that a rule of every second
+// cannot hold the board up; and no further than this many before them,
+// where libical cannot start a series late (a rule with COUNT).
 const int MostOccurrences = 100000;
+const int MostSkipped = 1000000;
 
 // A time on the board's wall clock.
 struct Wall
@@ -405,11 +407,11 @@ QList<icaltimetype> leftOut(icalcomponent *aCalendar, icalcomponent *aSeries)
     return times;
 }
 
-// The starts of a series' occurrences up to a few days past aTo, in the
-// series' own zone: its first, its rules' and its RDATEs, less those it
-// leaves out.
+// The starts of a series' occurrences from aBegin to a few days past aTo,
+// in the series' own zone: its first, its rules' and its RDATEs, less those
+// it leaves out.
 QList<icaltimetype> starts(icalcomponent *aCalendar, icalcomponent *aSeries, const icaltimetype &aFirst,
-                           const QDate &aTo)
+                           const QDate &aBegin, const QDate &aTo)
 {
     QList<icaltimetype> times{aFirst};
     QSet<qint64> seen{momentKey(aFirst)};
@@ -417,13 +419,30 @@ QList<icaltimetype> starts(icalcomponent *aCalendar, icalcomponent *aSeries, con
     const QDate stop = aTo.addDays(2);
     for (icalproperty *property = icalcomponent_get_first_property(aSeries, ICAL_RRULE_PROPERTY); property != nullptr;
          property = icalcomponent_get_next_property(aSeries, ICAL_RRULE_PROPERTY)) {
-        icalrecur_iterator *iterator = icalrecur_iterator_new(icalproperty_get_rrule(property), aFirst);
+        const icalrecurrencetype rule = icalproperty_get_rrule(property);
+        icalrecur_iterator *iterator = icalrecur_iterator_new(rule, aFirst);
         if (iterator == nullptr)
             continue;
-        for (int count = 0; count < MostOccurrences; ++count) {
+        // A series begun years ago is taken up just before the days asked
+        // for, so that its cap counts from there.
+        if (rule.count == 0 && QDate(aFirst.year, aFirst.month, aFirst.day) < aBegin) {
+            icaltimetype begin = aFirst;
+            begin.year = aBegin.year();
+            begin.month = aBegin.month();
+            begin.day = aBegin.day();
+            icalrecur_iterator_set_start(iterator, begin);
+        }
+        int counted = 0;
+        int before = 0;
+        while (counted < MostOccurrences && before < MostSkipped) {
             icaltimetype next = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(next) || QDate(next.year, next.month, next.day) > stop)
                 break;
+            if (QDate(next.year, next.month, next.day) < aBegin) {
+                ++before;
+                continue;
+            }
+            ++counted;
             next.zone = aFirst.zone;
             if (!seen.contains(momentKey(next))) {
                 seen.insert(momentKey(next));
@@ -602,8 +621,12 @@ QList<CalendarObject::Occurrence> CalendarObject::occurrences(const QDate &aFrom
         const icaltimetype first = propertyTime(calendar, each, ICAL_DTSTART_PROPERTY);
         const icaltimetype firstEnd = endOf(calendar, each, first);
         const bool exception = icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-        const QList<icaltimetype> times = exception ? QList<icaltimetype>{first} : starts(calendar, each, first, aTo);
         const icaldurationtype length = icaltime_subtract(firstEnd, first);
+        // The earliest start whose occurrence can reach aFrom, with a day
+        // each way for the zones.
+        const qint64 lengthDays = std::max(0, icaldurationtype_as_int(length)) / 86400 + 2;
+        const QList<icaltimetype> times
+            = exception ? QList<icaltimetype>{first} : starts(calendar, each, first, aFrom.addDays(-lengthDays), aTo);
         for (const icaltimetype &start : times) {
             const icaltimetype end = sameMoment(start, first) ? firstEnd : icaltime_add(start, length);
             found.append(cover(wallOf(start, aZone), wallOf(end, aZone), what, aFrom, aTo));

@@ -1,6 +1,9 @@
 #include "share/multistatus.h"
 
+#include <QElapsedTimer>
 #include <QXmlStreamReader>
+
+#include <limits>
 
 namespace {
 
@@ -107,24 +110,48 @@ DavResource readResponse(QXmlStreamReader &aReader)
 
 }
 
+MultiStatus::MultiStatus() = default;
+
+MultiStatus::~MultiStatus() = default;
+
 bool MultiStatus::read(const QByteArray &aBody)
+{
+    start(aBody);
+    return readFor(std::numeric_limits<qint64>::max()) == Progress::Done;
+}
+
+void MultiStatus::start(const QByteArray &aBody)
 {
     resources.clear();
     syncToken.clear();
-    QXmlStreamReader reader(aBody);
-    if (!reader.readNextStartElement() || !isElement(reader, Dav, "multistatus"))
-        return false;
-    while (reader.readNextStartElement()) {
-        if (isElement(reader, Dav, "response"))
-            resources.append(readResponse(reader));
-        else if (isElement(reader, Dav, "sync-token"))
-            syncToken = reader.readElementText().trimmed();
+    body = aBody;
+    reader = std::make_unique<QXmlStreamReader>(body);
+    if (!reader->readNextStartElement() || !isElement(*reader, Dav, "multistatus"))
+        reader->raiseError(QStringLiteral("not a multistatus"));
+}
+
+MultiStatus::Progress MultiStatus::readFor(qint64 aNanoseconds)
+{
+    if (!reader || reader->hasError())
+        return Progress::Failed;
+    QElapsedTimer clock;
+    clock.start();
+    while (reader->readNextStartElement()) {
+        if (isElement(*reader, Dav, "response"))
+            resources.append(readResponse(*reader));
+        else if (isElement(*reader, Dav, "sync-token"))
+            syncToken = reader->readElementText().trimmed();
         else
-            reader.skipCurrentElement();
+            reader->skipCurrentElement();
+        if (clock.nsecsElapsed() >= aNanoseconds && !reader->hasError())
+            return Progress::More;
     }
     // What follows the root must be well-formed too: a body cut short is no
     // answer.
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
+    while (!reader->atEnd())
+        reader->readNext();
+    const bool wellFormed = !reader->hasError();
+    reader.reset();
+    body.clear();
+    return wellFormed ? Progress::Done : Progress::Failed;
 }

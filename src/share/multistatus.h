@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QXmlStreamReader;
+
 // What a WebDAV server says of one resource in a multistatus: its status and
 // the properties it reported found.
 struct DavResource
@@ -25,11 +29,27 @@ struct DavResource
 class MultiStatus
 {
 public:
+    MultiStatus();
+    ~MultiStatus();
+    MultiStatus(const MultiStatus &) = delete;
+    MultiStatus &operator=(const MultiStatus &) = delete;
+
     // Whether the body was a well-formed multistatus.
     bool read(const QByteArray &aBody);
 
+    // The same a little at a time, so that a large body does not hold up
+    // the event loop: start(), then readFor() in turns until it is no
+    // longer More.
+    enum class Progress { More, Done, Failed };
+    void start(const QByteArray &aBody);
+    Progress readFor(qint64 aNanoseconds);
+
     QList<DavResource> resources;
     QString syncToken;
+
+private:
+    QByteArray body;
+    std::unique_ptr<QXmlStreamReader> reader;
 };
 
 #endif

@@ -119,7 +119,10 @@ bool ShareSettings::readPassword(const QString &aPath)
     if (length > LongestPassword)
         return refuse(QStringLiteral("The password file %1 is too long to hold a password.").arg(aPath));
     content.truncate(length);
-    if (content.endsWith('\n'))
+    // One line end, as an editor leaves it, on Windows too.
+    if (content.endsWith("\r\n"))
+        content.chop(2);
+    else if (content.endsWith('\n'))
         content.chop(1);
     if (content.isEmpty())
         return refuse(QStringLiteral("The password file %1 is empty.").arg(aPath));

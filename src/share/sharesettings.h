@@ -17,9 +17,10 @@ public:
     // machine), no host, or a password in it, where logs and process lists
     // would show it.
     bool setAddress(const QString &aAddress);
-    // Reads the password from aPath, less one trailing newline. False, with
-    // the reason in error(), when the file is not a regular file of the
-    // user's own that no one else may read, or holds no password.
+    // Reads the password from aPath, less one trailing line end (\n or
+    // \r\n). False, with the reason in error(), when the file is not a
+    // regular file of the user's own that no one else may read, or holds
+    // no password.
     bool readPassword(const QString &aPath);
     // The same for the credential share-password in the folder systemd names
     // in CREDENTIALS_DIRECTORY.

@@ -1,5 +1,9 @@
 #include "share/sharesync.h"
 
+#include "clock.h"
+#include "datetext.h"
+
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
@@ -25,6 +29,13 @@ const char ObjectTable[] = "CREATE TABLE IF NOT EXISTS share_objects (href TEXT 
                            "etag BLOB, text BLOB NOT NULL)";
 const char ObjectIndex[] = "CREATE INDEX IF NOT EXISTS share_objects_uid ON share_objects (uid)";
 const char StateTable[] = "CREATE TABLE IF NOT EXISTS share_state (name TEXT PRIMARY KEY, value TEXT)";
+// Objects a sync could not fetch, which the token has moved past: the next
+// sync asks for them again.
+const char RefetchTable[] = "CREATE TABLE IF NOT EXISTS share_refetch (href TEXT PRIMARY KEY)";
+// What the sync records in one turn of the event loop, well inside a frame
+// at 60 Hz with the commit that follows, so that the board keeps answering
+// while 10,000 objects arrive.
+const qint64 BatchNanoseconds = 4000000;
 
 }
 
@@ -37,6 +48,7 @@ ShareSync::ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObje
     connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
     connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
     connect(client, &CalDavClient::synced, this, &ShareSync::onSynced);
+    connect(client, &CalDavClient::fetched, this, &ShareSync::onFetched);
     connect(client, &CalDavClient::failed, this, &ShareSync::onFailed);
     valid = makeTables();
 }
@@ -47,7 +59,8 @@ bool ShareSync::makeTables()
         return false;
     QSqlQuery query(database);
     return commitOrRollBack(query.exec(QLatin1String(QueueTable)) && query.exec(QLatin1String(ObjectTable))
-                            && query.exec(QLatin1String(ObjectIndex)) && query.exec(QLatin1String(StateTable)));
+                            && query.exec(QLatin1String(ObjectIndex)) && query.exec(QLatin1String(StateTable))
+                            && query.exec(QLatin1String(RefetchTable)));
 }
 
 bool ShareSync::commitOrRollBack(bool aDone)
@@ -136,13 +149,89 @@ ShareSync::Known ShareSync::knownByUid(const QString &aUid) const
     return Known{query.value(0).toString(), query.value(1).toByteArray(), query.value(2).toByteArray()};
 }
 
+ShareSync::Entry ShareSync::entryOf(const QSqlQuery &aQuery)
+{
+    Entry entry;
+    entry.sequence = aQuery.value(0).toLongLong();
+    entry.event.id = aQuery.value(1).toString();
+    entry.operation = static_cast<Operation>(aQuery.value(2).toInt());
+    entry.event.type = aQuery.value(3).toString();
+    entry.event.typeName = aQuery.value(4).toString();
+    entry.event.day = QDate::fromString(aQuery.value(5).toString(), Qt::ISODate);
+    entry.event.startHour = aQuery.value(6).toInt();
+    entry.event.endHour = aQuery.value(7).toInt();
+    return entry;
+}
+
+bool ShareSync::lastQueued(const QString &aUid, Entry *aEntry) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT sequence, uid, operation, type, type_name, day, start_hour, end_hour "
+                                      "FROM share_queue WHERE uid = ? ORDER BY sequence DESC LIMIT 1")))
+        return false;
+    query.addBindValue(aUid);
+    if (!query.exec() || !query.next())
+        return false;
+    *aEntry = entryOf(query);
+    return true;
+}
+
+QStringList ShareSync::uids() const
+{
+    QSet<QString> shown;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT uid FROM share_objects WHERE uid <> ''")))
+        return {};
+    while (query.next())
+        shown.insert(query.value(0).toString());
+    // Each event's last entry says what the board made of it.
+    if (!query.exec(QStringLiteral("SELECT uid, operation FROM share_queue AS q WHERE sequence = "
+                                   "(SELECT MAX(sequence) FROM share_queue WHERE uid = q.uid)")))
+        return {};
+    while (query.next()) {
+        if (static_cast<Operation>(query.value(1).toInt()) == Operation::Remove)
+            shown.remove(query.value(0).toString());
+        else
+            shown.insert(query.value(0).toString());
+    }
+    QStringList result(shown.cbegin(), shown.cend());
+    result.sort();
+    return result;
+}
+
+ShareSync::Known ShareSync::knownAt(const QString &aHref) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("SELECT href, etag, text FROM share_objects WHERE href = ?")))
+        return Known();
+    query.addBindValue(aHref);
+    if (!query.exec() || !query.next())
+        return Known();
+    return Known{query.value(0).toString(), query.value(1).toByteArray(), query.value(2).toByteArray()};
+}
+
 QList<CalendarObject::Occurrence> ShareSync::occurrences(const QString &aUid, const QDate &aFrom,
                                                          const QDate &aTo) const
 {
     const Known known = knownByUid(aUid);
-    if (known.text.isEmpty())
+    Entry last;
+    if (!lastQueued(aUid, &last)) {
+        if (known.text.isEmpty())
+            return {};
+        return CalendarObject(known.text).occurrences(aFrom, aTo, zone);
+    }
+    if (last.operation == Operation::Remove)
         return {};
-    return CalendarObject(known.text).occurrences(aFrom, aTo, zone);
+    if (!known.text.isEmpty()) {
+        // As it will be sent: the server's text with the board's edit made
+        // to it.
+        CalendarObject object(known.text);
+        if (object.error().isEmpty()) {
+            object.change(last.event, zone);
+            return object.occurrences(aFrom, aTo, zone);
+        }
+    }
+    return CalendarObject(last.event, zone).occurrences(aFrom, aTo, zone);
 }
 
 void ShareSync::syncNow()
@@ -171,18 +260,22 @@ void ShareSync::pushNext()
         pull();
         return;
     }
-    Entry entry;
-    entry.sequence = query.value(0).toLongLong();
-    entry.event.id = query.value(1).toString();
-    entry.operation = static_cast<Operation>(query.value(2).toInt());
-    entry.event.type = query.value(3).toString();
-    entry.event.typeName = query.value(4).toString();
-    entry.event.day = QDate::fromString(query.value(5).toString(), Qt::ISODate);
-    entry.event.startHour = query.value(6).toInt();
-    entry.event.endHour = query.value(7).toInt();
+    Entry entry = entryOf(query);
     query.finish();
 
     const Known known = knownByUid(entry.event.id);
+    if (!known.href.isEmpty() && known.etag.isEmpty() && !etagless.contains(known.href)) {
+        // The server stored the version known without saying its ETag:
+        // fetched first, so that the change names it and is not taken for
+        // one made to another version.
+        current = entry;
+        fetching = true;
+        client->fetch(known.href);
+        return;
+    }
+    // Where the server tells no ETag at all, the change is sent to
+    // whatever version it holds, which was just seen to be the known one.
+    const QByteArray etag = etagless.contains(known.href) ? QByteArray("*") : known.etag;
     if (entry.operation == Operation::Remove) {
         if (known.href.isEmpty()) {
             // Never sent, or already gone from the server: nothing to say.
@@ -194,7 +287,7 @@ void ShareSync::pushNext()
             return;
         }
         entry.href = known.href;
-        entry.etag = known.etag;
+        entry.etag = etag;
         current = entry;
         pushing = true;
         client->remove(entry.href, entry.etag);
@@ -211,7 +304,7 @@ void ShareSync::pushNext()
             entry.text = CalendarObject(entry.event, zone).text();
         }
         entry.href = known.href;
-        entry.etag = known.etag;
+        entry.etag = etag;
     } else {
         entry.text = CalendarObject(entry.event, zone).text();
         entry.href = client->collectionPath() + QString::fromLatin1(QUrl::toPercentEncoding(entry.event.id))
@@ -274,7 +367,7 @@ bool ShareSync::hasQueued(const QString &aUid) const
 void ShareSync::overrule(const QString &aUid)
 {
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day FROM share_queue WHERE uid = ? "
+    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day, start_hour, end_hour FROM share_queue WHERE uid = ? "
                                       "ORDER BY sequence DESC LIMIT 1")))
         return;
     query.addBindValue(aUid);
@@ -286,16 +379,16 @@ void ShareSync::overrule(const QString &aUid)
         outcome.sentences.append(tr("A change made on this board was not kept: the same event was "
                                     "changed elsewhere at the same time, and the server's version stands."));
     } else {
-        outcome.sentences.append(tr("The change to %1 on %2 made on this board was not kept: the event was "
-                                    "changed elsewhere at the same time, and the server's version stands.")
-                                     .arg(name, day.toString(Qt::ISODate)));
+        outcome.sentences.append(tr("The change to %1 on %2, %3 to %4, made on this board was not kept: the event "
+                                    "was changed elsewhere at the same time, and the server's version stands.")
+                                     .arg(name, dateText(day), query.value(3).toString(), query.value(4).toString()));
     }
 }
 
 void ShareSync::reject()
 {
     const QString &uid = current.event.id;
-    const QString day = current.event.day.toString(Qt::ISODate);
+    const QString day = dateText(current.event.day);
     if (!begin())
         return;
     if (current.operation == Operation::Remove) {
@@ -363,7 +456,49 @@ void ShareSync::onStored(const QString &aHref, const QByteArray &aEtag)
     if (!begin()
         || !end(record(aHref, current.event.id, aEtag, current.text) && dropQueued(current.event.id, current.sequence)))
         return;
+    if (aEtag.isEmpty()) {
+        // Learnt now, while the server's version is surely this board's.
+        fetching = true;
+        client->fetch(aHref);
+        return;
+    }
     pushNext();
+}
+
+void ShareSync::onFetched(const CalDavObject &aObject)
+{
+    if (!fetching)
+        return;
+    fetching = false;
+    const Known known = knownAt(aObject.href);
+    const QString uid = current.event.id;
+    if (!begin())
+        return;
+    bool done = false;
+    if (!aObject.data.isEmpty() && isTheKnownVersion(aObject.data, known.text)) {
+        done = record(aObject.href, uid, aObject.etag, aObject.data);
+        if (aObject.etag.isEmpty())
+            etagless.insert(aObject.href);
+    } else {
+        done = takeServers(aObject.href, uid, aObject.etag, aObject.data);
+    }
+    if (!end(done))
+        return;
+    pushNext();
+}
+
+bool ShareSync::takeServers(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText)
+{
+    bool done = true;
+    if (!aUid.isEmpty() && hasQueued(aUid)) {
+        overrule(aUid);
+        done = dropQueued(aUid, std::numeric_limits<qint64>::max());
+    }
+    if (aText.isEmpty())
+        leave(aUid);
+    else
+        arrive(aUid);
+    return done && record(aHref, aUid, aEtag, aText);
 }
 
 void ShareSync::onRemoved(const QString &aHref)
@@ -388,7 +523,7 @@ void ShareSync::onConflicted(const CalDavObject &aServer)
         return;
     bool done = false;
     if (current.operation != Operation::Remove && !aServer.data.isEmpty() && aServer.href == current.href
-        && saysTheSame(aServer.data, current.text)) {
+        && saysTheSame(aServer.data, current.text, current.event.day)) {
         // This board's own add or change, sent again after a kill that came
         // before its answer was recorded: it is there already, and nothing
         // was overruled.
@@ -412,15 +547,27 @@ void ShareSync::onConflicted(const CalDavObject &aServer)
     pushNext();
 }
 
-bool ShareSync::saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const
+bool ShareSync::isTheKnownVersion(const QByteArray &aServer, const QByteArray &aKnown) const
+{
+    const CalendarObject server(aServer);
+    const CalendarObject known(aKnown);
+    if (!server.error().isEmpty() || !known.error().isEmpty() || server.uid() != known.uid()
+        || server.sequence() != known.sequence())
+        return false;
+    // Around the first day the known version takes.
+    const QList<CalendarObject::Occurrence> days = known.occurrences(QDate(1970, 1, 1), QDate(2199, 12, 31), zone);
+    return days.isEmpty() || saysTheSame(aServer, aKnown, days.constFirst().day);
+}
+
+bool ShareSync::saysTheSame(const QByteArray &aServer, const QByteArray &aSent, const QDate &aDay) const
 {
     const CalendarObject server(aServer);
     const CalendarObject sent(aSent);
     if (!server.error().isEmpty() || server.uid() != sent.uid())
         return false;
     // Around the event's day, wide enough for one that runs overnight.
-    const QDate from = current.event.day.addDays(-1);
-    const QDate to = current.event.day.addDays(2);
+    const QDate from = aDay.addDays(-1);
+    const QDate to = aDay.addDays(2);
     const QList<CalendarObject::Occurrence> theirs = server.occurrences(from, to, zone);
     const QList<CalendarObject::Occurrence> ours = sent.occurrences(from, to, zone);
     return std::equal(theirs.cbegin(), theirs.cend(), ours.cbegin(), ours.cend(),
@@ -434,18 +581,31 @@ void ShareSync::pull()
 {
     CalDavState state;
     QSqlQuery query(database);
-    if (query.exec(QStringLiteral("SELECT name, value FROM share_state"))) {
-        while (query.next()) {
-            if (query.value(0).toString() == QLatin1String("token"))
-                state.syncToken = query.value(1).toString();
-            else if (query.value(0).toString() == QLatin1String("ctag"))
-                state.ctag = query.value(1).toString();
-        }
+    // What the board knows is read whole or not at all: a sync from half
+    // of it would take every object it missed for new.
+    if (!query.exec(QStringLiteral("SELECT name, value FROM share_state"))) {
+        finish(false, tr("The schedule file could not be read."));
+        return;
     }
-    if (query.exec(QStringLiteral("SELECT href, etag FROM share_objects"))) {
-        while (query.next())
-            state.etags.insert(query.value(0).toString(), query.value(1).toByteArray());
+    while (query.next()) {
+        if (query.value(0).toString() == QLatin1String("token"))
+            state.syncToken = query.value(1).toString();
+        else if (query.value(0).toString() == QLatin1String("ctag"))
+            state.ctag = query.value(1).toString();
     }
+    if (!query.exec(QStringLiteral("SELECT href, etag FROM share_objects"))) {
+        finish(false, tr("The schedule file could not be read."));
+        return;
+    }
+    while (query.next())
+        state.etags.insert(query.value(0).toString(), query.value(1).toByteArray());
+    if (!query.exec(QStringLiteral("SELECT href FROM share_refetch"))) {
+        finish(false, tr("The schedule file could not be read."));
+        return;
+    }
+    while (query.next())
+        state.refetch.append(query.value(0).toString());
+    query.finish();
     pulling = true;
     client->sync(state);
 }
@@ -455,45 +615,95 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
     if (!pulling)
         return;
     pulling = false;
+    incoming = aChanges;
+    recorded = 0;
+    storeBatch();
+}
+
+void ShareSync::storeBatch()
+{
+    // Each batch is a transaction of its own, and the token moves on only
+    // with the last: killed in between, the next sync asks from the token
+    // before, and what is recorded already has the ETag the server gives.
+    const int total = int(incoming.removed.size() + incoming.changed.size() + incoming.malformed.size());
     if (!begin())
         return;
+    QElapsedTimer clock;
+    clock.start();
     bool done = true;
-    for (const QString &href : aChanges.removed) {
+    while (done && recorded < total && clock.nsecsElapsed() < BatchNanoseconds)
+        done = storeOne(recorded++);
+    const bool last = recorded >= total;
+    if (last) {
+        QSqlQuery query(database);
+        done = done && query.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
+        query.addBindValue(QVariantList{QStringLiteral("token"), QStringLiteral("ctag")});
+        query.addBindValue(QVariantList{incoming.syncToken, incoming.ctag});
+        done = done && query.execBatch() && query.exec(QStringLiteral("DELETE FROM share_refetch"));
+        if (done && !incoming.unfetched.isEmpty()) {
+            done = query.prepare(QStringLiteral("INSERT OR IGNORE INTO share_refetch (href) VALUES (?)"));
+            query.addBindValue(QVariantList(incoming.unfetched.cbegin(), incoming.unfetched.cend()));
+            done = done && query.execBatch();
+        }
+    }
+    if (!end(done))
+        return;
+    if (!last) {
+        // The rest in another turn, after whatever else waits.
+        QTimer::singleShot(0, this, &ShareSync::storeBatch);
+        return;
+    }
+    skipped = int(incoming.skipped - incoming.unfetched.size() - incoming.malformed.size());
+    finish(true, QString());
+}
+
+bool ShareSync::storeOne(int aIndex)
+{
+    const int removed = int(incoming.removed.size());
+    const int changed = int(incoming.changed.size());
+    if (aIndex < removed) {
+        const QString &href = incoming.removed.at(aIndex);
         const QString uid = uidAt(href);
         if (!uid.isEmpty() && hasQueued(uid)) {
             overrule(uid);
-            done = done && dropQueued(uid, std::numeric_limits<qint64>::max());
+            if (!dropQueued(uid, std::numeric_limits<qint64>::max()))
+                return false;
         }
-        done = done && record(href, uid, QByteArray(), QByteArray());
         leave(uid);
+        return record(href, uid, QByteArray(), QByteArray());
     }
-    for (const CalDavObject &object : aChanges.changed) {
+    if (aIndex < removed + changed) {
+        const CalDavObject &object = incoming.changed.at(aIndex - removed);
         const CalendarObject read(object.data);
         // An object nothing can be made of is kept with no UID, so that it
         // is counted and not fetched again until the server changes it.
         const QString uid = read.error().isEmpty() ? read.uid() : QString();
-        if (!uid.isEmpty() && hasQueued(uid)) {
-            overrule(uid);
-            done = done && dropQueued(uid, std::numeric_limits<qint64>::max());
+        if (uid.isEmpty()) {
+            outcome.malformed.append(
+                qMakePair(object.href, read.error().isEmpty() ? tr("It names no event.") : read.error()));
         }
-        done = done && record(object.href, uid, object.etag, object.data);
+        if (!uid.isEmpty() && hasQueued(uid)) {
+            // The version this board last stored, come back with the ETag
+            // the server did not give then, overrules nothing.
+            const Known known = knownAt(object.href);
+            if (!known.etag.isEmpty() || !isTheKnownVersion(object.data, known.text)) {
+                overrule(uid);
+                if (!dropQueued(uid, std::numeric_limits<qint64>::max()))
+                    return false;
+            }
+        }
         arrive(uid);
+        return record(object.href, uid, object.etag, object.data);
     }
-    QSqlQuery state(database);
-    done = done && state.prepare(QStringLiteral("INSERT OR REPLACE INTO share_state (name, value) VALUES (?, ?)"));
-    state.addBindValue(QVariantList{QStringLiteral("token"), QStringLiteral("ctag")});
-    state.addBindValue(QVariantList{aChanges.syncToken, aChanges.ctag});
-    done = done && state.execBatch();
-    if (!end(done))
-        return;
-    skipped = aChanges.skipped;
-    finish(true, QString());
+    const CalDavObject &object = incoming.malformed.at(aIndex - removed - changed);
+    outcome.malformed.append(qMakePair(object.href, tr("This is not iCalendar text.")));
+    return record(object.href, QString(), object.etag, object.data);
 }
 
 void ShareSync::onFailed(const QString &aHref, CalDavClient::Failure aReason)
 {
     Q_UNUSED(aHref)
-    if (!pushing && !pulling)
+    if (!pushing && !pulling && !fetching)
         return;
     if (pushing && aReason == CalDavClient::Failure::Rejected) {
         // Sent again it would be refused again, and every entry behind it
@@ -502,8 +712,6 @@ void ShareSync::onFailed(const QString &aHref, CalDavClient::Failure aReason)
         reject();
         return;
     }
-    pushing = false;
-    pulling = false;
     finish(false, CalDavClient::reason(aReason));
 }
 
@@ -511,15 +719,19 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
 {
     pushing = false;
     pulling = false;
+    fetching = false;
     syncing = false;
+    etagless.clear();
+    incoming = CalDavChanges();
+    recorded = 0;
     if (aSucceeded) {
-        succeeded = QDateTime::currentDateTimeUtc();
+        succeeded = Clock::now();
         failing = QDateTime();
         why.clear();
         pause = 0;
     } else {
         if (failing.isNull())
-            failing = QDateTime::currentDateTimeUtc();
+            failing = Clock::now();
         why = aWhy;
         pause = pause == 0 ? FirstPause : std::min(pause * 2, MaxPause);
     }
@@ -529,6 +741,8 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
         emit overruled(sentence);
     for (const QString &sentence : done.refusals)
         emit refused(sentence);
+    for (const auto &object : done.malformed)
+        emit malformedObject(object.first, object.second);
     if (!done.arrived.isEmpty())
         emit eventsArrived(QStringList(done.arrived.cbegin(), done.arrived.cend()));
     if (!done.gone.isEmpty())

@@ -5,13 +5,16 @@
 #include "share/calendarobject.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
 
+class QSqlQuery;
 class QTimer;
 
 // Keeps the board's schedule and one CalDAV collection in step. What is
@@ -19,8 +22,12 @@ class QTimer;
 // left off live in tables of the database given, so that a board killed at
 // any moment picks up where it was: an entry leaves the queue only in the
 // transaction that records the server's answer. Nothing here waits: a sync
-// runs one request at a time through the client, and its outcome comes as
-// signals. Where both sides changed one event, the server's version stands.
+// runs one request at a time through the client, records what it brings a
+// few milliseconds at a time in turns of the event loop, each batch its own
+// transaction, and its outcome comes as signals. Where both sides changed
+// one event, the server's version stands. The tables' names all begin with
+// share_; no query is held from one turn of the event loop to the next, so
+// that the caller may close the connection between syncs and open it again.
 class ShareSync : public QObject
 {
     Q_OBJECT
@@ -38,17 +45,22 @@ public:
     // Starts syncing now and then at the interval.
     void start();
 
-    // What the board did to one of its events, queued to be sent. They run
-    // no transaction of their own, so that the caller's commit of the
-    // event's row can hold the queue's row too; false when the row was not
-    // written.
+    // What the board did to one of its events, queued to be sent; a change
+    // or removal may name any event the server is known to hold, the
+    // office's too, and a change is made to its known text. They run no
+    // transaction of their own, so that the caller's commit of the event's
+    // row can hold the queue's row too; false when the row was not written.
     bool queueAdd(const CalendarObject::BoardEvent &aEvent);
     bool queueChange(const CalendarObject::BoardEvent &aEvent);
     bool queueRemove(const QString &aId);
     int queued() const;
 
-    // The days and hours the server's object of this event takes, from the
-    // version last synced.
+    // The events the board is to show as shared: those the server is known
+    // to hold and those queued to be added, less those queued to be
+    // removed.
+    QStringList uids() const;
+    // The days and hours the event takes as the board is to show it: the
+    // version last synced with the board's queued edits made to it.
     QList<CalendarObject::Occurrence> occurrences(const QString &aUid, const QDate &aFrom, const QDate &aTo) const;
 
     // What the next sync waits for once one has ended: the interval, or
@@ -81,6 +93,9 @@ signals:
     // A change of the board's that the server refused for good, and so
     // left the queue, said so that a person can read it.
     void refused(const QString &aSentence);
+    // An object on the server that nothing could be made of, and why; it
+    // is left out until the server changes it.
+    void malformedObject(const QString &aHref, const QString &aWhy);
     // A sync ended, well or not.
     void statusChanged();
 
@@ -89,7 +104,10 @@ private slots:
     void onRemoved(const QString &aHref);
     void onConflicted(const CalDavObject &aServer);
     void onSynced(const CalDavChanges &aChanges);
+    void onFetched(const CalDavObject &aObject);
     void onFailed(const QString &aHref, CalDavClient::Failure aReason);
+    // Records the next batch of what the sync fetched.
+    void storeBatch();
 
 private:
     enum class Operation { Add, Change, Remove };
@@ -109,6 +127,7 @@ private:
         QSet<QString> gone;
         QStringList sentences;
         QStringList refusals;
+        QList<QPair<QString, QString>> malformed;
     };
     struct Known
     {
@@ -120,6 +139,10 @@ private:
     bool makeTables();
     bool queue(Operation aOperation, const CalendarObject::BoardEvent &aEvent);
     Known knownByUid(const QString &aUid) const;
+    Known knownAt(const QString &aHref) const;
+    // The last entry queued for aUid; false when there is none.
+    bool lastQueued(const QString &aUid, Entry *aEntry) const;
+    static Entry entryOf(const QSqlQuery &aQuery);
     void pushNext();
     void pull();
     // Records what the server holds at aHref (nothing, when aText is
@@ -134,8 +157,16 @@ private:
     // later one of its event, each made on top of it; the server's version,
     // if it holds one, stands.
     void reject();
-    // Whether the server's text holds the same event as the one sent.
-    bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent) const;
+    // Whether the server's text holds the same event as the one sent, on
+    // the days around aDay.
+    bool saysTheSame(const QByteArray &aServer, const QByteArray &aSent, const QDate &aDay) const;
+    // Whether the server's text is still the version the board last knew,
+    // when the server gave no ETag to tell.
+    bool isTheKnownVersion(const QByteArray &aServer, const QByteArray &aKnown) const;
+    // Takes the server's version of an object whose queued changes were
+    // made to another: they are overruled.
+    bool takeServers(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText);
+    bool storeOne(int aIndex);
     void arrive(const QString &aUid);
     void leave(const QString &aUid);
     bool commitOrRollBack(bool aDone);
@@ -159,6 +190,16 @@ private:
     Entry current;
     bool pushing = false;
     bool pulling = false;
+    // A fetch of an object the server stored without saying its ETag, to
+    // learn it.
+    bool fetching = false;
+    // Objects fetched so in this sync, whose ETag the server tells on no
+    // answer: changed with If-Match: *.
+    QSet<QString> etagless;
+    // What the sync brought, recorded a batch at a time, and how much of it
+    // is recorded.
+    CalDavChanges incoming;
+    int recorded = 0;
     Outcome outcome;
     Outcome saved;
     int skipped = 0;

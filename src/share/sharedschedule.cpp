@@ -1,0 +1,330 @@
+#include "share/sharedschedule.h"
+
+#include "clock.h"
+#include "event.h"
+#include "eventstorage.h"
+#include "schedule/schedulefile.h"
+#include "schedule/scheduletext.h"
+#include "share/sharesync.h"
+#include "share/sharetext.h"
+
+#include <QAbstractItemModel>
+#include <QMetaObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cstdio>
+
+SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
+                               ShareSync *aSync, QObject *aParent)
+    : QObject(aParent), storage(aStorage), catalogue(aCatalogue), file(aFile), sync(aSync),
+      otherTypes(new QStandardItemModel(this))
+{
+    connect(sync, &ShareSync::eventsArrived, this, &SharedSchedule::arrive);
+    connect(sync, &ShareSync::eventsGone, this, &SharedSchedule::leave);
+    connect(sync, &ShareSync::overruled, this, &SharedSchedule::journal);
+    connect(sync, &ShareSync::refused, this, &SharedSchedule::journal);
+    connect(sync, &ShareSync::malformedObject, this,
+            [this](const QString &aHref, const QString &aWhy) { journal(ShareText::malformed(aHref, aWhy)); });
+    connect(sync, &ShareSync::statusChanged, this, &SharedSchedule::journalFailure);
+    file->sendThrough(this);
+}
+
+SharedSchedule::~SharedSchedule()
+{
+    file->sendThrough(nullptr);
+    for (const QList<MEvent *> &events : std::as_const(shown)) {
+        for (MEvent *event : events) {
+            storage->removeEvent(event);
+            delete event;
+        }
+    }
+    qDeleteAll(retired);
+}
+
+void SharedSchedule::load()
+{
+    const QStringList uids = sync->uids();
+    // A file shared for the first time sends what it kept before.
+    if (uids.isEmpty())
+        queueKeptEvents();
+    for (const QString &uid : uids) {
+        if (!fileEvent(uid))
+            show(uid);
+    }
+    if (!uids.isEmpty())
+        emit eventsChanged();
+}
+
+void SharedSchedule::queueKeptEvents()
+{
+    QList<CalendarObject::BoardEvent> kept;
+    for (int i = 0; i < storage->size(); ++i) {
+        const QString id = file->idOf(storage->eventAt(i));
+        if (!id.isEmpty())
+            kept.append(boardEvent(storage->eventAt(i), id));
+    }
+    if (kept.isEmpty())
+        return;
+    // All or none: a file half queued would never send the rest.
+    if (!queueInTransaction([this, &kept] {
+            return std::all_of(kept.cbegin(), kept.cend(),
+                               [this](const CalendarObject::BoardEvent &aEvent) { return sync->queueAdd(aEvent); });
+        }))
+        journal(lastFailure);
+}
+
+bool SharedSchedule::isShared(const MEvent *aEvent) const
+{
+    return origins.contains(aEvent);
+}
+
+bool SharedSchedule::isEditable(const MEvent *aEvent) const
+{
+    return !origins.value(aEvent).severalDays;
+}
+
+bool SharedSchedule::changeShared(MEvent *aEvent)
+{
+    const Origin origin = origins.value(aEvent);
+    if (origin.uid.isEmpty())
+        return true;
+    CalendarObject::BoardEvent event = boardEvent(aEvent, origin.uid);
+    // A type of the catalogue may have been picked anew; one it does not
+    // have stays as the other calendar named it.
+    if (aEvent->eventType().model() != catalogue)
+        event.type = origin.type;
+    if (!queueInTransaction([this, &event] { return sync->queueChange(event); }))
+        return false;
+    show(origin.uid, aEvent);
+    syncSoon();
+    return true;
+}
+
+bool SharedSchedule::removeShared(MEvent *aEvent)
+{
+    const QString uid = origins.value(aEvent).uid;
+    if (uid.isEmpty())
+        return true;
+    if (!queueInTransaction([this, &uid] { return sync->queueRemove(uid); }))
+        return false;
+    hide(uid, aEvent);
+    origins.remove(aEvent);
+    storage->removeEvent(aEvent);
+    retired.append(aEvent);
+    syncSoon();
+    return true;
+}
+
+QString SharedSchedule::failure() const
+{
+    return lastFailure;
+}
+
+bool SharedSchedule::added(const MEvent *aEvent, const QString &aId)
+{
+    fileEventsKnown = false;
+    syncSoon();
+    return sync->queueAdd(boardEvent(aEvent, aId));
+}
+
+bool SharedSchedule::changed(const MEvent *aEvent, const QString &aId)
+{
+    syncSoon();
+    return sync->queueChange(boardEvent(aEvent, aId));
+}
+
+bool SharedSchedule::removed(const QString &aId)
+{
+    fileEventsKnown = false;
+    syncSoon();
+    return sync->queueRemove(aId);
+}
+
+void SharedSchedule::arrive(const QStringList &aUids)
+{
+    for (const QString &uid : aUids) {
+        if (MEvent *own = fileEvent(uid))
+            takeIntoFile(own, uid);
+        else
+            show(uid);
+    }
+    emit eventsChanged();
+}
+
+void SharedSchedule::leave(const QStringList &aUids)
+{
+    for (const QString &uid : aUids) {
+        if (MEvent *own = fileEvent(uid)) {
+            file->takeRemoval(own);
+            storage->removeEvent(own);
+            fileEvents.remove(uid);
+            retired.append(own);
+        } else {
+            hide(uid);
+        }
+    }
+    emit eventsChanged();
+}
+
+void SharedSchedule::journal(const QString &aLine)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(aLine));
+}
+
+// Once for each time the server is lost, and for each new reason: a sync
+// is tried again every few minutes while it is away.
+void SharedSchedule::journalFailure()
+{
+    const QString failure = sync->failingSince().isNull() ? QString() : sync->failure();
+    if (failure != journalledFailure && !failure.isEmpty())
+        journal(ShareText::journalFailure(failure));
+    journalledFailure = failure;
+}
+
+CalendarObject::BoardEvent SharedSchedule::boardEvent(const MEvent *aEvent, const QString &aId) const
+{
+    CalendarObject::BoardEvent event;
+    event.id = aId;
+    event.type = aEvent->eventType().data().toString();
+    event.typeName = event.type;
+    event.day = aEvent->date();
+    event.startHour = aEvent->startTime();
+    event.endHour = aEvent->endTime();
+    return event;
+}
+
+MEvent *SharedSchedule::fileEvent(const QString &aId)
+{
+    if (!fileEventsKnown) {
+        fileEvents.clear();
+        for (int i = 0; i < storage->size(); ++i) {
+            MEvent *event = storage->eventAt(i);
+            const QString id = file->idOf(event);
+            if (!id.isEmpty())
+                fileEvents.insert(id, event);
+        }
+        fileEventsKnown = true;
+    }
+    return fileEvents.value(aId);
+}
+
+// The server's version of one of the file's events is written over its row
+// when the board's screens can show it as one; else it leaves the file and
+// is shown as the others' events are.
+void SharedSchedule::takeIntoFile(MEvent *aEvent, const QString &aUid)
+{
+    const QList<CalendarObject::Occurrence> days = sync->occurrences(aUid, firstShown(), lastShown());
+    const QModelIndex type = days.size() == 1 ? typeOf(days.constFirst()) : QModelIndex();
+    if (type.isValid() && type.model() == catalogue) {
+        const CalendarObject::Occurrence &day = days.constFirst();
+        if (aEvent->eventType() == type && aEvent->date() == day.day && aEvent->startTime() == day.startHour
+            && aEvent->endTime() == day.endHour)
+            return;
+        aEvent->setEventType(type);
+        aEvent->setDate(day.day);
+        aEvent->setTime(day.startHour, day.endHour);
+        file->takeChange(aEvent);
+        return;
+    }
+    file->takeRemoval(aEvent);
+    storage->removeEvent(aEvent);
+    fileEvents.remove(aUid);
+    retired.append(aEvent);
+    show(aUid);
+}
+
+// aReused, when given, is the event the person has just changed: it stays
+// the one that any screen holds, and takes the first day.
+void SharedSchedule::show(const QString &aUid, MEvent *aReused)
+{
+    hide(aUid, aReused);
+    const QList<CalendarObject::Occurrence> days = sync->occurrences(aUid, firstShown(), lastShown());
+    QList<MEvent *> events;
+    for (const CalendarObject::Occurrence &day : days) {
+        MEvent *event = events.isEmpty() && aReused ? aReused : new Event;
+        event->setEventType(typeOf(day));
+        event->setDate(day.day);
+        event->setTime(day.startHour, day.endHour);
+        if (event != aReused)
+            storage->addEvent(event);
+        origins.insert(event, {aUid, day.type, days.size() > 1});
+        events.append(event);
+    }
+    if (aReused && events.isEmpty()) {
+        origins.remove(aReused);
+        storage->removeEvent(aReused);
+        retired.append(aReused);
+    }
+    if (events.isEmpty())
+        shown.remove(aUid);
+    else
+        shown.insert(aUid, events);
+}
+
+void SharedSchedule::hide(const QString &aUid, const MEvent *aKept)
+{
+    const QList<MEvent *> events = shown.take(aUid);
+    for (MEvent *event : events) {
+        if (event == aKept)
+            continue;
+        origins.remove(event);
+        storage->removeEvent(event);
+        retired.append(event);
+    }
+}
+
+// The catalogue's type of the stable name the event carries, or of its
+// SUMMARY; else a type of its own that bears the SUMMARY.
+QModelIndex SharedSchedule::typeOf(const CalendarObject::Occurrence &aOccurrence)
+{
+    for (const QString &name : {aOccurrence.type, aOccurrence.name}) {
+        if (name.isEmpty())
+            continue;
+        const QModelIndexList found = catalogue->match(catalogue->index(0, 0), Qt::DisplayRole, name, 1,
+                                                       Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (!found.isEmpty())
+            return found.constFirst();
+    }
+    const QList<QStandardItem *> named
+        = otherTypes->findItems(aOccurrence.name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (!named.isEmpty())
+        return named.constFirst()->index();
+    otherTypes->appendRow(new QStandardItem(aOccurrence.name));
+    return otherTypes->index(otherTypes->rowCount() - 1, 0);
+}
+
+bool SharedSchedule::queueInTransaction(const std::function<bool()> &aQueue)
+{
+    QSqlDatabase database = file->database();
+    if (!database.isOpen() || !database.transaction()) {
+        lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
+        return false;
+    }
+    if (!aQueue() || !database.commit()) {
+        lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
+        database.rollback();
+        return false;
+    }
+    return true;
+}
+
+// Once the write that queued it is committed: a sync begun inside it would
+// send what a rollback may yet take back.
+void SharedSchedule::syncSoon()
+{
+    QMetaObject::invokeMethod(sync, &ShareSync::syncNow, Qt::QueuedConnection);
+}
+
+QDate SharedSchedule::firstShown() const
+{
+    const QDate today = Clock::now().date();
+    return QDate(today.year() - 1, today.month(), 1);
+}
+
+QDate SharedSchedule::lastShown() const
+{
+    return Clock::now().date().addYears(2);
+}

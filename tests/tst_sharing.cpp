@@ -1,0 +1,614 @@
+#include "badserver.h"
+#include "childprogram.h"
+#include "guitest.h"
+#include "mainwindow.h"
+#include "radicaleserver.h"
+#include "schedule/schedulefile.h"
+#include "share/caldavclient.h"
+#include "share/sharesettings.h"
+#include "share/sharesync.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+using GuiTest::child;
+using GuiTest::clickButton;
+using GuiTest::ModalScript;
+using GuiTest::Planned;
+
+namespace {
+
+const int Wait = 15000;
+const QDate Today(2031, 5, 14);
+const QDateTime Morning(Today, QTime(10, 0));
+
+// Another calendar's event, as the office's calendar program writes one:
+// its own zone, an alarm, people asked to come, and a summary that is no
+// type of the board's.
+const QByteArray OfficeEvent = "BEGIN:VCALENDAR\r\n"
+                               "VERSION:2.0\r\n"
+                               "PRODID:-//Office//Calendar 1.0//EN\r\n"
+                               "BEGIN:VTIMEZONE\r\n"
+                               "TZID:Europe/London\r\n"
+                               "BEGIN:DAYLIGHT\r\n"
+                               "TZOFFSETFROM:+0000\r\n"
+                               "TZOFFSETTO:+0100\r\n"
+                               "TZNAME:BST\r\n"
+                               "DTSTART:19700329T010000\r\n"
+                               "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                               "END:DAYLIGHT\r\n"
+                               "BEGIN:STANDARD\r\n"
+                               "TZOFFSETFROM:+0100\r\n"
+                               "TZOFFSETTO:+0000\r\n"
+                               "TZNAME:GMT\r\n"
+                               "DTSTART:19701025T020000\r\n"
+                               "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                               "END:STANDARD\r\n"
+                               "END:VTIMEZONE\r\n"
+                               "BEGIN:VEVENT\r\n"
+                               "UID:office-inspection@example.org\r\n"
+                               "DTSTAMP:20310501T080000Z\r\n"
+                               "DTSTART;TZID=Europe/London:20310514T120000\r\n"
+                               "DTEND;TZID=Europe/London:20310514T133000\r\n"
+                               "SUMMARY:Kranprüfung\r\n"
+                               "DESCRIPTION:Bring the logbook.\r\n"
+                               "ATTENDEE;CN=Site office:mailto:office@example.org\r\n"
+                               "BEGIN:VALARM\r\n"
+                               "ACTION:DISPLAY\r\n"
+                               "DESCRIPTION:Reminder\r\n"
+                               "TRIGGER:-PT30M\r\n"
+                               "END:VALARM\r\n"
+                               "END:VEVENT\r\n"
+                               "END:VCALENDAR\r\n";
+
+// A weekly meeting of the office, Wednesdays 7 to 8, the one of 21 May
+// left out.
+const QByteArray WeeklyMeeting = "BEGIN:VCALENDAR\r\n"
+                                 "VERSION:2.0\r\n"
+                                 "PRODID:-//Office//Calendar 1.0//EN\r\n"
+                                 "BEGIN:VEVENT\r\n"
+                                 "UID:office-meeting@example.org\r\n"
+                                 "DTSTAMP:20310501T080000Z\r\n"
+                                 "DTSTART:20310507T050000Z\r\n"
+                                 "DTEND:20310507T060000Z\r\n"
+                                 "RRULE:FREQ=WEEKLY;BYDAY=WE\r\n"
+                                 "EXDATE:20310521T050000Z\r\n"
+                                 "SUMMARY:Site meeting\r\n"
+                                 "END:VEVENT\r\n"
+                                 "END:VCALENDAR\r\n";
+
+// A holiday of the site, two whole days.
+const QByteArray Holiday = "BEGIN:VCALENDAR\r\n"
+                           "VERSION:2.0\r\n"
+                           "PRODID:-//Office//Calendar 1.0//EN\r\n"
+                           "BEGIN:VEVENT\r\n"
+                           "UID:office-holiday@example.org\r\n"
+                           "DTSTAMP:20310501T080000Z\r\n"
+                           "DTSTART;VALUE=DATE:20310514\r\n"
+                           "DTEND;VALUE=DATE:20310516\r\n"
+                           "SUMMARY:Site closed\r\n"
+                           "END:VEVENT\r\n"
+                           "END:VCALENDAR\r\n";
+
+// The program as main() starts it with --schedule FILE --share URL, with
+// its sync run by the test rather than by the clock.
+struct Board
+{
+    Board(const QString &aPath, const QUrl &aCalendar, const QString &aCaFile) : schedule(aPath)
+    {
+        window.keepIn(&schedule);
+        ShareSettings settings;
+        settings.setAddress(aCalendar.toString());
+        client = std::make_unique<CalDavClient>(settings.collection(), settings.userName(), RadicaleServer::password());
+        if (!aCaFile.isEmpty())
+            client->setCaFile(aCaFile);
+        // A server that never answers is given up soon.
+        client->setTimeout(3000);
+        sync = std::make_unique<ShareSync>(schedule.database(), client.get());
+        sync->setInterval(24 * 3600 * 1000);
+        window.shareThrough(sync.get());
+        window.show();
+    }
+    Board(const Board &) = delete;
+    Board &operator=(const Board &) = delete;
+
+    // Syncs until nothing is left to send and a sync has ended since, or a
+    // sync has failed.
+    bool syncOnce()
+    {
+        QSignalSpy ended(sync.get(), &ShareSync::statusChanged);
+        sync->syncNow();
+        if (!ended.wait(Wait))
+            return false;
+        for (int i = 0; i < 4 && (sync->isSyncing() || (sync->queued() > 0 && sync->failingSince().isNull())); ++i) {
+            if (!ended.wait(Wait))
+                return false;
+        }
+        return sync->failingSince().isNull() && sync->queued() == 0;
+    }
+
+    QString shareLine() const
+    {
+        const auto *line = window.findChild<QLabel *>(QStringLiteral("shareLabel"));
+        return line && line->isVisible() ? line->text() : QString();
+    }
+
+    ScheduleFile schedule;
+    std::unique_ptr<CalDavClient> client;
+    std::unique_ptr<ShareSync> sync;
+    // Last, so that it goes first: it holds the sync's and the file's
+    // events.
+    MainWindow window;
+};
+
+// Opens View on aDay and taps the event that the day's details list as the
+// aTarget-th, then runs aOnEvent on the event's screen; the rest of the
+// chain is aRest's, and the screens then close with Back.
+bool onEvent(QWidget &aWindow, QDate aDay, int aTarget, const ModalScript::Action &aOnEvent,
+             const std::function<void(ModalScript &)> &aRest, bool aDayKeepsEvents)
+{
+    ModalScript script;
+    script.when("ViewDialog", [&](QWidget *calendar) { GuiTest::clickDay(GuiTest::calendarOf(calendar), aDay); })
+        .when("ShowInfoDialog",
+              [&](QWidget *day) {
+                  const QList<QPushButton *> targets = GuiTest::eventTargets(day);
+                  QVERIFY(aTarget < targets.size());
+                  QTest::mouseClick(targets.at(aTarget), Qt::LeftButton);
+              })
+        .when("EventDialog", aOnEvent);
+    aRest(script);
+    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
+    if (aDayKeepsEvents)
+        script.when("ShowInfoDialog", back);
+    script.when("ViewDialog", back);
+    script.start();
+    clickButton(&aWindow, "viewButton");
+    if (!script.finished())
+        qWarning("%s", qPrintable(script.failure()));
+    return script.finished();
+}
+
+// Gives the event its day and hours, and the type of row aTypeRow when the
+// chain asks for one; the type stays as it was for -1.
+void changeHours(ModalScript &aScript, QDate aDay, int aStart, int aEnd, bool aAsksType, int aTypeRow = -1)
+{
+    if (aAsksType) {
+        aScript.when("AddDialog", [aTypeRow](QWidget *picker) {
+            auto *list = child<QListView>(picker, "listView");
+            GuiTest::doubleClickItem(list, aTypeRow < 0 ? list->currentIndex().row() : aTypeRow);
+        });
+    }
+    aScript
+        .when("ChooseDatesDialog",
+              [aDay](QWidget *datePicker) { GuiTest::clickDay(GuiTest::calendarOf(datePicker), aDay); })
+        .when("CreateEventDialog", [aStart, aEnd](QWidget *editor) {
+            GuiTest::setSlider(child<QSlider>(editor, "startTimeSlider"), aStart);
+            GuiTest::setSlider(child<QSlider>(editor, "endTimeSlider"), aEnd);
+            clickButton(editor, "acceptButton");
+        });
+}
+
+void removeIt(ModalScript &aScript)
+{
+    aScript.when("RemoveDialog", [](QWidget *question) { clickButton(question, "removeButton"); });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Planned)
+
+class TestSharing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void acceptedEventTravelsAndStays_data();
+    void acceptedEventTravelsAndStays();
+    void changeAndRemovalTravelBothWays();
+    void officeEventsShow_data();
+    void officeEventsShow();
+    void officeEventChangedKeepsWhatTheBoardDoesNotKnow();
+    void seriesIsShownButNotEdited();
+    void bothChangedServersVersionStandsAndIsTold();
+    void lineSaysHowSharingStands();
+    void eventsKeptBeforeSharingAreSent();
+    void badServerLeavesTheScreensWorking_data();
+    void badServerLeavesTheScreensWorking();
+    void settingsThatCannotWorkAreRefusedAtStart_data();
+    void settingsThatCannotWorkAreRefusedAtStart();
+
+private:
+    std::unique_ptr<Board> board();
+    bool putOffice(const QString &aName, const QByteArray &aObject);
+    QByteArray serverText(const QString &aUid);
+
+    RadicaleServer radicale;
+    QTemporaryDir files;
+    std::unique_ptr<GuiTest::PinnedClock> clock;
+    int calendars = 0;
+    int boards = 0;
+    QString calendar;
+};
+
+void TestSharing::initTestCase()
+{
+    QVERIFY(files.isValid());
+    QVERIFY2(radicale.start(), qPrintable(radicale.error()));
+}
+
+void TestSharing::init()
+{
+    clock = std::make_unique<GuiTest::PinnedClock>(Morning);
+    calendar = QStringLiteral("site%1").arg(++calendars);
+    QVERIFY(radicale.createCalendar(calendar));
+}
+
+void TestSharing::cleanup()
+{
+    clock.reset();
+}
+
+std::unique_ptr<Board> TestSharing::board()
+{
+    return std::make_unique<Board>(files.filePath(QStringLiteral("board%1.schedule").arg(++boards)),
+                                   radicale.calendarUrl(calendar), radicale.caFile());
+}
+
+bool TestSharing::putOffice(const QString &aName, const QByteArray &aObject)
+{
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::user(), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy stored(&office, &CalDavClient::stored);
+    office.put(aName, aObject, QByteArray());
+    return stored.wait(Wait);
+}
+
+QByteArray TestSharing::serverText(const QString &aUid)
+{
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::user(), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy synced(&office, &CalDavClient::synced);
+    office.sync(CalDavState());
+    if (!synced.wait(Wait))
+        return QByteArray();
+    const auto changes = synced.constFirst().constFirst().value<CalDavChanges>();
+    for (const CalDavObject &object : changes.changed) {
+        if (object.data.contains("UID:" + aUid.toUtf8()))
+            return object.data;
+    }
+    return QByteArray();
+}
+
+void TestSharing::acceptedEventTravelsAndStays_data()
+{
+    QTest::addColumn<Planned>("event");
+    QTest::newRow("heavy lifting today") << Planned{0, Today, 14, 16};
+    QTest::newRow("concrete pouring, the whole day") << Planned{1, Today, 0, 24};
+    QTest::newRow("ending before it starts") << Planned{0, Today, 22, 6};
+    QTest::newRow("two years ahead") << Planned{1, Today.addYears(2).addDays(-3), 7, 9};
+}
+
+// What one board accepts shows on the other after its sync, as it shows on
+// the first, and stays there after the second starts again on its file with
+// the server gone.
+void TestSharing::acceptedEventTravelsAndStays()
+{
+    QFETCH(Planned, event);
+    auto first = board();
+    auto second = board();
+    QVERIFY(GuiTest::add(first->window, event));
+    QVERIFY(first->syncOnce());
+    QVERIFY(second->syncOnce());
+    const QStringList shown = GuiTest::view(first->window, {event.day});
+    QVERIFY(!shown.constFirst().isEmpty());
+    QCOMPARE(GuiTest::view(second->window, {event.day}), shown);
+    QCOMPARE(GuiTest::panel(second->window), GuiTest::panel(first->window));
+
+    const QString file = second->schedule.fileName();
+    second.reset();
+    radicale.stop();
+    second = std::make_unique<Board>(file, radicale.calendarUrl(calendar), radicale.caFile());
+    QCOMPARE(GuiTest::view(second->window, {event.day}), shown);
+    QCOMPARE(GuiTest::panel(second->window), GuiTest::panel(first->window));
+    QVERIFY(radicale.restart());
+}
+
+void TestSharing::changeAndRemovalTravelBothWays()
+{
+    auto first = board();
+    auto second = board();
+    QVERIFY(GuiTest::add(first->window, {0, Today, 14, 16}));
+    QVERIFY(first->syncOnce());
+    QVERIFY(second->syncOnce());
+    QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 14 - 16"});
+
+    QVERIFY(onEvent(
+        second->window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
+        [](ModalScript &aScript) { changeHours(aScript, Today, 15, 18, true, 1); }, true));
+    QCOMPARE(GuiTest::panel(second->window), QStringList{"Concrete pouring | Time: 15 - 18"});
+    QVERIFY(second->syncOnce());
+    QVERIFY(first->syncOnce());
+    QCOMPARE(GuiTest::panel(first->window), QStringList{"Concrete pouring | Time: 15 - 18"});
+
+    QVERIFY(onEvent(
+        first->window, Today, 0, [](QWidget *screen) { clickButton(screen, "removeButton"); }, removeIt, false));
+    QVERIFY(first->syncOnce());
+    QVERIFY(second->syncOnce());
+    QCOMPARE(GuiTest::panel(second->window), QStringList());
+    QCOMPARE(GuiTest::view(second->window, {Today}), QStringList{QString()});
+}
+
+void TestSharing::officeEventsShow_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QList<QDate>>("days");
+    QTest::addColumn<QStringList>("details");
+    QTest::addColumn<QStringList>("panel");
+    // 12:00 to 13:30 in London is 13:00 to 14:30 here: the whole hours that
+    // cover it are 13 to 15.
+    QTest::newRow("another zone, a summary of other letters")
+        << OfficeEvent << QList<QDate>{Today} << QStringList{"14.5.2031|13-15  Kranprüfung\n"}
+        << QStringList{"Kranprüfung | Time: 13 - 15"};
+    QTest::newRow("whole days, two of them")
+        << Holiday << QList<QDate>{Today, Today.addDays(1), Today.addDays(2)}
+        << QStringList{"14.5.2031|0-24  Site closed\n", "15.5.2031|0-24  Site closed\n", QString()}
+        << QStringList{"Site closed | Time: 0 - 24"};
+    QTest::newRow("weekly, one left out")
+        << WeeklyMeeting << QList<QDate>{Today, Today.addDays(7), Today.addDays(14), Today.addDays(42)}
+        << QStringList{"14.5.2031|7-8  Site meeting\n", QString(), "28.5.2031|7-8  Site meeting\n",
+                       "25.6.2031|7-8  Site meeting\n"}
+        << QStringList();
+}
+
+void TestSharing::officeEventsShow()
+{
+    QFETCH(QByteArray, object);
+    QFETCH(QList<QDate>, days);
+    QFETCH(QStringList, details);
+    QFETCH(QStringList, panel);
+    auto site = board();
+    QVERIFY(putOffice(QStringLiteral("office.ics"), object));
+    QVERIFY(site->syncOnce());
+    QCOMPARE(GuiTest::view(site->window, days), details);
+    QCOMPARE(GuiTest::panel(site->window), panel);
+}
+
+// The board moves another calendar's event in its day and hours; its type,
+// which the board's catalogue does not have, is neither asked for nor lost,
+// nor is anything else of it.
+void TestSharing::officeEventChangedKeepsWhatTheBoardDoesNotKnow()
+{
+    auto site = board();
+    QVERIFY(putOffice(QStringLiteral("office.ics"), OfficeEvent));
+    QVERIFY(site->syncOnce());
+    QVERIFY(onEvent(
+        site->window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
+        [](ModalScript &aScript) { changeHours(aScript, Today.addDays(1), 8, 11, false); }, false));
+    QCOMPARE(GuiTest::view(site->window, {Today.addDays(1)}), QStringList{"15.5.2031|8-11  Kranprüfung\n"});
+    QVERIFY(site->syncOnce());
+    const QByteArray text = serverText(QStringLiteral("office-inspection@example.org"));
+    QVERIFY2(text.contains("20310515T080000"), text.constData());
+    for (const QByteArray &kept :
+         {QByteArray("SUMMARY:Kranprüfung"), QByteArray("DESCRIPTION:Bring the logbook."),
+          QByteArray("ATTENDEE;CN=Site office:mailto:office@example.org"), QByteArray("TRIGGER:-PT30M")})
+        QVERIFY2(text.contains(kept), kept.constData());
+
+    QVERIFY(onEvent(
+        site->window, Today.addDays(1), 0, [](QWidget *screen) { clickButton(screen, "removeButton"); }, removeIt,
+        false));
+    QVERIFY(site->syncOnce());
+    QVERIFY(serverText(QStringLiteral("office-inspection@example.org")).isEmpty());
+}
+
+// A day of a series is shown, and neither changed nor removed by the board,
+// whose screens could only write it back as one day.
+void TestSharing::seriesIsShownButNotEdited()
+{
+    auto site = board();
+    QVERIFY(putOffice(QStringLiteral("meeting.ics"), WeeklyMeeting));
+    QVERIFY(site->syncOnce());
+    bool looked = false;
+    QVERIFY(onEvent(
+        site->window, Today, 0,
+        [&looked](QWidget *screen) {
+            QVERIFY(!child<QPushButton>(screen, "changeButton")->isEnabled());
+            QVERIFY(!child<QPushButton>(screen, "removeButton")->isEnabled());
+            looked = true;
+            clickButton(screen, "backButton");
+        },
+        [](ModalScript &) {}, true));
+    QVERIFY(looked);
+}
+
+// Both boards change one event before either syncs: the server's version,
+// the first to reach it, stands on both, and the second board's person is
+// told what became of theirs.
+void TestSharing::bothChangedServersVersionStandsAndIsTold()
+{
+    auto first = board();
+    auto second = board();
+    QVERIFY(GuiTest::add(first->window, {0, Today, 14, 16}));
+    QVERIFY(first->syncOnce());
+    QVERIFY(second->syncOnce());
+    for (auto *site : {first.get(), second.get()}) {
+        const int end = site == first.get() ? 17 : 20;
+        QVERIFY(onEvent(
+            site->window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
+            [end](ModalScript &aScript) { changeHours(aScript, Today, 14, end, true); }, true));
+    }
+    QVERIFY(first->syncOnce());
+    second->syncOnce();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), Wait);
+    auto *told = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY2(told->text().contains("Heavy lifting on 14.5.2031, 14 to 20"), qPrintable(told->text()));
+    told->button(QMessageBox::Ok)->click();
+    QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 14 - 17"});
+    QCOMPARE(GuiTest::panel(first->window), QStringList{"Heavy lifting | Time: 14 - 17"});
+}
+
+// The line says when the schedule was last shared, or since when it has not
+// been and why, and no box is shown for a sync that will be tried again.
+void TestSharing::lineSaysHowSharingStands()
+{
+    auto site = board();
+    QCOMPARE(site->shareLine(), QString("Sharing the schedule with the site's calendar."));
+    QVERIFY(site->syncOnce());
+    QCOMPARE(site->shareLine(), QString("Shared with the site's calendar at 10:00."));
+
+    clock->moveTo(Morning.addSecs(3600));
+    radicale.stop();
+    QVERIFY(GuiTest::add(site->window, {0, Today, 14, 16}));
+    QVERIFY(!site->syncOnce());
+    QCOMPARE(site->shareLine(), QString("Not shared since 10:00. The server cannot be reached. Trying again."));
+    QVERIFY(!QApplication::activeModalWidget());
+
+    clock->moveTo(Morning.addDays(1));
+    QVERIFY(radicale.restart());
+    QVERIFY(site->syncOnce());
+    QCOMPARE(site->shareLine(), QString("Shared with the site's calendar at 10:00."));
+}
+
+// A file kept before sharing was set up sends its events at the first
+// sync, once: a second start sends none again.
+void TestSharing::eventsKeptBeforeSharingAreSent()
+{
+    const QString path = files.filePath(QStringLiteral("board%1.schedule").arg(++boards));
+    {
+        ScheduleFile schedule(path);
+        MainWindow window;
+        window.keepIn(&schedule);
+        window.show();
+        QVERIFY(GuiTest::add(window, {0, Today, 14, 16}));
+        QVERIFY(GuiTest::add(window, {1, Today.addDays(3), 6, 8}));
+    }
+    auto first = std::make_unique<Board>(path, radicale.calendarUrl(calendar), radicale.caFile());
+    QVERIFY(first->syncOnce());
+    first.reset();
+    first = std::make_unique<Board>(path, radicale.calendarUrl(calendar), radicale.caFile());
+    QVERIFY(first->syncOnce());
+    auto second = board();
+    QVERIFY(second->syncOnce());
+    QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 14 - 16"});
+    QCOMPARE(GuiTest::view(second->window, {Today.addDays(3)}), QStringList{"17.5.2031|6-8  Concrete pouring\n"});
+    QCOMPARE(GuiTest::view(first->window, {Today, Today.addDays(3)}),
+             (QStringList{"14.5.2031|14-16  Heavy lifting\n", "17.5.2031|6-8  Concrete pouring\n"}));
+}
+
+void TestSharing::badServerLeavesTheScreensWorking_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("why");
+    const auto row = [](const char *aName, BadServer::Fault aFault, CalDavClient::Failure aFailure) {
+        QTest::newRow(aName) << int(aFault) << CalDavClient::reason(aFailure);
+    };
+    row("wrong password", BadServer::Fault::RefusesPassword, CalDavClient::Failure::PasswordRefused);
+    row("redirect to another host", BadServer::Fault::RedirectsElsewhere, CalDavClient::Failure::RedirectRefused);
+    row("an answer of 100 MB", BadServer::Fault::AnswersEndlessly, CalDavClient::Failure::TooLarge);
+    // The event accepted during the first sync is sent at the next, whose
+    // put the server answers with what is no answer either.
+    row("an answer that is no WebDAV", BadServer::Fault::AnswersGarbage, CalDavClient::Failure::Refused);
+    row("never an answer", BadServer::Fault::NeverAnswers, CalDavClient::Failure::TimedOut);
+    QTest::newRow("a certificate not trusted")
+        << -1 << CalDavClient::reason(CalDavClient::Failure::CertificateUntrusted);
+}
+
+// Whatever the server does, a person goes on making events while the sync
+// runs, the line says why the schedule is not shared, and no box comes.
+void TestSharing::badServerLeavesTheScreensWorking()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, why);
+    std::unique_ptr<BadServer> server;
+    if (fault >= 0)
+        server = std::make_unique<BadServer>(BadServer::Fault(fault));
+    const QString path = files.filePath(QStringLiteral("board%1.schedule").arg(++boards));
+    Board site(path, server ? server->calendarUrl() : radicale.calendarUrl(calendar),
+               server ? QString() : radicale.otherCaFile());
+    QSignalSpy ended(site.sync.get(), &ShareSync::statusChanged);
+    site.sync->syncNow();
+    QVERIFY(GuiTest::add(site.window, {0, Today, 14, 16}));
+    QCOMPARE(GuiTest::panel(site.window), QStringList{"Heavy lifting | Time: 14 - 16"});
+    // The sync that was running, and the one that sends the event.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 2, Wait);
+    QCOMPARE(site.shareLine(), QStringLiteral("Not shared yet. %1 Trying again.").arg(why));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSharing::settingsThatCannotWorkAreRefusedAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said");
+    const QString good = QStringLiteral("https://alice@127.0.0.1:1/alice/site/");
+    const QString open = files.filePath(QStringLiteral("open-password"));
+    const QString secret = files.filePath(QStringLiteral("password"));
+    const QString notCertificates = files.filePath(QStringLiteral("not-certificates.pem"));
+    QTest::newRow("plain http to another machine")
+        << QStringList{"--share", "http://alice@192.0.2.1/alice/site/"} << QByteArray("must start with https://");
+    QTest::newRow("a password in the address") << QStringList{"--share", "https://alice:secret@192.0.2.1/alice/site/"}
+                                               << QByteArray("holds a password: give it in a password file instead");
+    QTest::newRow("password file that others may read")
+        << QStringList{"--share", good, "--share-password-file", open} << QByteArray(open.toUtf8());
+    QTest::newRow("password file missing")
+        << QStringList{"--share", good, "--share-password-file", secret + "-missing"} << QByteArray("cannot be read");
+    QTest::newRow("CA file without certificates")
+        << QStringList{"--share", good, "--share-password-file", secret, "--share-ca-file", notCertificates}
+        << QByteArray("holds no certificate to trust");
+}
+
+// Before any window, with status 2 and the reason, so that the service's
+// log says what to mend; nothing of the schedule is made.
+void TestSharing::settingsThatCannotWorkAreRefusedAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
+    const auto write = [](const QString &aPath, QFileDevice::Permissions aPermissions) {
+        QFile file(aPath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("secret\n") > 0);
+        file.close();
+        QVERIFY(file.setPermissions(aPermissions));
+    };
+    write(files.filePath(QStringLiteral("open-password")),
+          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    write(files.filePath(QStringLiteral("password")), QFile::ReadOwner | QFile::WriteOwner);
+    write(files.filePath(QStringLiteral("not-certificates.pem")), QFile::ReadOwner | QFile::WriteOwner);
+    const QString schedule = files.filePath(QStringLiteral("refused.schedule"));
+    QList<QByteArray> command;
+    if (!QByteArray(EMULATOR).isEmpty())
+        command << EMULATOR;
+    command << PROGRAM_PATH << "--schedule" << QFile::encodeName(schedule);
+    for (const QString &argument : std::as_const(arguments))
+        command << argument.toUtf8();
+    ChildProgram program(command, {"QT_QPA_PLATFORM=offscreen"});
+    QVERIFY2(program.finish(), program.failure().constData());
+    QVERIFY2(program.exitedWith(2), program.err.constData());
+    QVERIFY2(program.err.contains(said), program.err.constData());
+    QVERIFY(!QFile::exists(schedule));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    if (!RadicaleServer::installed()) {
+        std::fprintf(stderr, "Skipped: /usr/bin/radicale is not installed\n");
+        return 77;
+    }
+    TestSharing test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sharing.moc"
