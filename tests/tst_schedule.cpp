@@ -307,14 +307,7 @@ bool edit(QWidget &aWindow, const Edit &aEdit)
         if (kind != EditKind::Change)
             script.when("EventDialog", back);
     }
-    if (aEdit.dayKeepsEvents)
-        script.when("ShowInfoDialog", back);
-    script.when("ViewDialog", back);
-    script.start();
-    clickButton(&aWindow, "viewButton");
-    if (!script.finished())
-        qWarning("%s", qPrintable(script.failure()));
-    return script.finished();
+    return GuiTest::runFromView(aWindow, script, aEdit.dayKeepsEvents);
 }
 
 // An SQLite file made past the program, with aStatements run in it.

@@ -167,15 +167,7 @@ bool onEvent(QWidget &aWindow, QDate aDay, int aTarget, const ModalScript::Actio
               })
         .when("EventDialog", aOnEvent);
     aRest(script);
-    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
-    if (aDayKeepsEvents)
-        script.when("ShowInfoDialog", back);
-    script.when("ViewDialog", back);
-    script.start();
-    clickButton(&aWindow, "viewButton");
-    if (!script.finished())
-        qWarning("%s", qPrintable(script.failure()));
-    return script.finished();
+    return GuiTest::runFromView(aWindow, script, aDayKeepsEvents);
 }
 
 // Gives the event its day and hours, and the type of row aTypeRow when the
