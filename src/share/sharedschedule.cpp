@@ -9,10 +9,12 @@
 #include "share/sharetext.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,11 +52,64 @@ void SharedSchedule::load()
     // A file shared for the first time sends what it kept before.
     if (uids.isEmpty())
         queueKeptEvents();
-    for (const QString &uid : uids) {
-        if (!fileEvent(uid))
-            show(uid);
+    wait(uids, false);
+}
+
+bool SharedSchedule::isShowing() const
+{
+    return !waitingArrived.isEmpty();
+}
+
+void SharedSchedule::wait(const QStringList &aUids, bool aArrived)
+{
+    for (const QString &uid : aUids) {
+        const auto found = waitingArrived.find(uid);
+        if (found == waitingArrived.end()) {
+            waiting.append(uid);
+            waitingArrived.insert(uid, aArrived);
+        } else if (aArrived) {
+            found.value() = true;
+        }
     }
-    if (!uids.isEmpty())
+    // A turn already asked for goes on with them.
+    if (!aUids.isEmpty() && !showingSoon)
+        showWaiting();
+}
+
+// Each event's days are read through libical: 10,000 of them at once would
+// keep the window from being drawn for a second, so each turn of the event
+// loop shows what a third of a frame at 60 Hz allows. The few that a sync
+// usually brings are all shown at once, however slow the machine.
+void SharedSchedule::showWaiting()
+{
+    const qint64 Budget = 5;
+    const int AtOnce = 16;
+    showingSoon = false;
+    QElapsedTimer clock;
+    clock.start();
+    bool showed = false;
+    for (int taken = 0; waitingFrom < waiting.size() && (taken < AtOnce || clock.elapsed() < Budget); ++taken) {
+        const QString uid = waiting.at(waitingFrom++);
+        const auto found = waitingArrived.find(uid);
+        if (found == waitingArrived.end())
+            continue;
+        const bool arrived = found.value();
+        waitingArrived.erase(found);
+        MEvent *own = fileEvent(uid);
+        if (own && arrived)
+            takeIntoFile(own, uid);
+        else if (!own)
+            show(uid);
+        showed = true;
+    }
+    if (waitingFrom < waiting.size()) {
+        showingSoon = true;
+        QTimer::singleShot(0, this, &SharedSchedule::showWaiting);
+    } else {
+        waiting.clear();
+        waitingFrom = 0;
+    }
+    if (showed)
         emit eventsChanged();
 }
 
@@ -142,18 +197,13 @@ bool SharedSchedule::removed(const QString &aId)
 
 void SharedSchedule::arrive(const QStringList &aUids)
 {
-    for (const QString &uid : aUids) {
-        if (MEvent *own = fileEvent(uid))
-            takeIntoFile(own, uid);
-        else
-            show(uid);
-    }
-    emit eventsChanged();
+    wait(aUids, true);
 }
 
 void SharedSchedule::leave(const QStringList &aUids)
 {
     for (const QString &uid : aUids) {
+        waitingArrived.remove(uid);
         if (MEvent *own = fileEvent(uid)) {
             file->takeRemoval(own);
             storage->removeEvent(own);
