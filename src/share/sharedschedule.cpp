@@ -22,8 +22,14 @@
 SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
                                ShareSync *aSync, QObject *aParent)
     : QObject(aParent), storage(aStorage), catalogue(aCatalogue), file(aFile), sync(aSync),
-      otherTypes(new QStandardItemModel(this))
+      otherTypes(new QStandardItemModel(this)), nextTurn(new QTimer(this))
 {
+    // A timer of its own, not a queued call: the event loop runs every
+    // posted event before its timers, and a chain of queued calls would
+    // hold back every timer of the program until it ended.
+    nextTurn->setSingleShot(true);
+    nextTurn->setInterval(0);
+    connect(nextTurn, &QTimer::timeout, this, &SharedSchedule::showWaiting);
     connect(sync, &ShareSync::eventsArrived, this, &SharedSchedule::arrive);
     connect(sync, &ShareSync::eventsGone, this, &SharedSchedule::leave);
     connect(sync, &ShareSync::overruled, this, &SharedSchedule::journal);
@@ -72,7 +78,7 @@ void SharedSchedule::wait(const QStringList &aUids, bool aArrived)
         }
     }
     // A turn already asked for goes on with them.
-    if (!aUids.isEmpty() && !showingSoon)
+    if (!aUids.isEmpty() && !nextTurn->isActive())
         showWaiting();
 }
 
@@ -84,7 +90,6 @@ void SharedSchedule::showWaiting()
 {
     const qint64 Budget = 5;
     const int AtOnce = 16;
-    showingSoon = false;
     QElapsedTimer clock;
     clock.start();
     bool showed = false;
@@ -103,8 +108,7 @@ void SharedSchedule::showWaiting()
         showed = true;
     }
     if (waitingFrom < waiting.size()) {
-        showingSoon = true;
-        QTimer::singleShot(0, this, &SharedSchedule::showWaiting);
+        nextTurn->start();
     } else {
         waiting.clear();
         waitingFrom = 0;

@@ -18,6 +18,7 @@ class EventStorage;
 class MEvent;
 class QAbstractItemModel;
 class QStandardItemModel;
+class QTimer;
 class ScheduleFile;
 class ShareSync;
 
@@ -118,7 +119,7 @@ private:
     QStringList waiting;
     qsizetype waitingFrom = 0;
     QHash<QString, bool> waitingArrived;
-    bool showingSoon = false;
+    QTimer *nextTurn;
     // Shared events no longer shown, kept to the end since a screen may
     // still hold one.
     QList<MEvent *> retired;
