@@ -34,6 +34,7 @@
 #include <QStandardItemModel>
 #include <QTcpServer>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -261,7 +262,7 @@ bool firstSyncs(const RadicaleServer &aRadicale, const QDir &aFolder, const QStr
 }
 
 // The board's next start on the file that the first sync left.
-bool nextStarts(const QByteArray &aProgram, const QDir &aFolder, const QString &aKept, int aRuns,
+bool nextStarts(const QByteArray &aToPaint, const QDir &aFolder, const QString &aKept, int aRuns,
                 const QByteArray &aSilent)
 {
     const QUrl silent(QString::fromLatin1(aSilent));
@@ -277,7 +278,7 @@ bool nextStarts(const QByteArray &aProgram, const QDir &aFolder, const QString &
         QElapsedTimer clock;
         clock.start();
         board.share();
-        board.sync->start();
+        QTimer::singleShot(0, board.sync.get(), &ShareSync::start);
         if (!board.waitForShown())
             return false;
         meter.tick();
@@ -291,15 +292,15 @@ bool nextStarts(const QByteArray &aProgram, const QDir &aFolder, const QString &
                                    "events, ms"),
                     Stats::median(stalls), Frame, QStringLiteral("one frame at 60 Hz, ms"), Stats::spread(stalls), 1.0,
                     QStringLiteral("target <= 16 ms; this process: MainWindow on a board on the file of a first "
-                                   "sync, shareThrough() and start() as main() does, the server away, median of "
+                                   "sync, shareThrough() and then start() as main() does, the server away, median of "
                                    "%1 starts; all shown %2 ms after the set-up began")
                         .arg(Syncs)
                         .arg(Stats::median(shownMs), 0, 'f', 0));
 
     const QByteArray empty = QFile::encodeName(aFolder.filePath(QStringLiteral("bench-shared.db")));
     const QByteArray full = QFile::encodeName(path);
-    const QList<QByteArray> withNone{aProgram, "--schedule", empty, "--share", aSilent};
-    const QList<QByteArray> withMany{aProgram, "--schedule", full, "--share", aSilent};
+    const QList<QByteArray> withNone{aToPaint, "--schedule", empty, "--share", aSilent};
+    const QList<QByteArray> withMany{aToPaint, "--schedule", full, "--share", aSilent};
     launchedMs(withNone);
     launchedMs(withMany);
     QList<double> none, many;
@@ -307,11 +308,11 @@ bool nextStarts(const QByteArray &aProgram, const QDir &aFolder, const QString &
         none << launchedMs(withNone);
         many << launchedMs(withMany);
     }
-    Stats::compared(Table, QStringLiteral("start-up wall time with 10,000 shared events in the file, ms"),
-                    Stats::median(many), Stats::median(none), QStringLiteral("the same with none shared"),
-                    Stats::spread(many), 1.1,
-                    QStringLiteral("startup_share, to the first paint and the sharing's set-up in the turn after "
-                                   "it, --share to a loopback port where nothing answers"));
+    Stats::compared(
+        Table, QStringLiteral("start-up wall time to the first paint with 10,000 shared events in the file, ms"),
+        Stats::median(many), Stats::median(none), QStringLiteral("the same with none shared"), Stats::spread(many), 1.1,
+        QStringLiteral("startup_sharepaint, to the first paint, --share to a loopback port where "
+                       "nothing answers; the shared events are loaded after it"));
     QFile::remove(path);
     QFile::remove(QString::fromLocal8Bit(empty));
     return true;
@@ -343,7 +344,7 @@ int main(int argc, char *argv[])
     }
     GuiTest::PinnedClock clock(morning());
     const QString kept = folder.filePath(QStringLiteral("bench-kept.db"));
-    const bool measured = firstSyncs(radicale, folder, kept) && nextStarts(program, folder, kept, runs, silent);
+    const bool measured = firstSyncs(radicale, folder, kept) && nextStarts(argv[2], folder, kept, runs, silent);
     QFile::remove(kept);
     return measured ? 0 : 1;
 }

@@ -77,7 +77,10 @@ int main(int argc, char *argv[])
             sync = std::make_unique<ShareSync>(schedule->database(), client.get());
             sync->setInterval(options.shareInterval());
             window.shareThrough(sync.get());
-            sync->start();
+            // In a turn of its own: the first sync reads what the file knows
+            // of the server, and the shared events' load has just read their
+            // names.
+            QTimer::singleShot(0, sync.get(), &ShareSync::start);
             QTimer::singleShot(0, &window, quit);
         });
     } else {

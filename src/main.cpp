@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSslCertificate>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +92,10 @@ int main(int argc, char *argv[])
             sync = std::make_unique<ShareSync>(schedule->database(), client.get());
             sync->setInterval(options.shareInterval());
             window.shareThrough(sync.get());
-            sync->start();
+            // In a turn of its own: the first sync reads what the file knows
+            // of the server, and the shared events' load has just read their
+            // names.
+            QTimer::singleShot(0, sync.get(), &ShareSync::start);
         });
     } else if (!options.shareAddress().isEmpty()) {
         // What would be shared is what the file keeps: the window says why

@@ -19,6 +19,13 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+
+// What a sync usually brings: shown at once, however slow the machine.
+const int ShownAtOnce = 16;
+
+}
+
 SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
                                ShareSync *aSync, QObject *aParent)
     : QObject(aParent), storage(aStorage), catalogue(aCatalogue), file(aFile), sync(aSync),
@@ -77,23 +84,27 @@ void SharedSchedule::wait(const QStringList &aUids, bool aArrived)
             found.value() = true;
         }
     }
-    // A turn already asked for goes on with them.
-    if (!aUids.isEmpty() && !nextTurn->isActive())
+    // A turn already asked for goes on with them. More than a few begin in
+    // the next turn, apart from the work that found them: the sync's
+    // reading of the server's answer, or the load's query.
+    if (aUids.isEmpty() || nextTurn->isActive())
+        return;
+    if (aUids.size() > ShownAtOnce)
+        nextTurn->start();
+    else
         showWaiting();
 }
 
 // Each event's days are read through libical: 10,000 of them at once would
 // keep the window from being drawn for a second, so each turn of the event
-// loop shows what a third of a frame at 60 Hz allows. The few that a sync
-// usually brings are all shown at once, however slow the machine.
+// loop shows what a third of a frame at 60 Hz allows, and at least a few.
 void SharedSchedule::showWaiting()
 {
     const qint64 Budget = 5;
-    const int AtOnce = 16;
     QElapsedTimer clock;
     clock.start();
     bool showed = false;
-    for (int taken = 0; waitingFrom < waiting.size() && (taken < AtOnce || clock.elapsed() < Budget); ++taken) {
+    for (int taken = 0; waitingFrom < waiting.size() && (taken < ShownAtOnce || clock.elapsed() < Budget); ++taken) {
         const QString uid = waiting.at(waitingFrom++);
         const auto found = waitingArrived.find(uid);
         if (found == waitingArrived.end())
