@@ -177,6 +177,8 @@ bool SharedSchedule::removeShared(MEvent *aEvent)
         return true;
     if (!queueInTransaction([this, &uid] { return sync->queueRemove(uid); }))
         return false;
+    // Gone for the board, even while a sync's version of it waits its turn.
+    waitingArrived.remove(uid);
     hide(uid, aEvent);
     origins.remove(aEvent);
     storage->removeEvent(aEvent);
