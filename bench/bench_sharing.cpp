@@ -124,17 +124,24 @@ public:
     }
     void share()
     {
-        client = std::make_unique<CalDavClient>(calendar, RadicaleServer::user(), RadicaleServer::password());
-        client->setCaFile(caFile);
-        sync = std::make_unique<ShareSync>(schedule.database(), client.get());
-        sync->setZone(QTimeZone("Europe/Berlin"));
-        // The syncs are the bench's, not the clock's.
-        sync->setInterval(24 * 3600 * 1000);
+        makeEngine();
         window.shareThrough(sync.get());
+        shared = true;
+    }
+    // As main() does it: the engine, the window's sharing and the first
+    // sync each in a turn of its own.
+    void shareInTurns()
+    {
+        makeEngine();
+        QTimer::singleShot(0, &window, [this] {
+            window.shareThrough(sync.get());
+            shared = true;
+            QTimer::singleShot(0, sync.get(), &ShareSync::start);
+        });
     }
     bool waitForShown()
     {
-        return waitUntil([this] { return !window.isShowingShared(); });
+        return waitUntil([this] { return shared && !window.isShowingShared(); });
     }
     bool listsTheDay() const
     {
@@ -154,9 +161,20 @@ public:
     MainWindow window;
 
 private:
+    void makeEngine()
+    {
+        client = std::make_unique<CalDavClient>(calendar, RadicaleServer::user(), RadicaleServer::password());
+        client->setCaFile(caFile);
+        sync = std::make_unique<ShareSync>(schedule.database(), client.get());
+        sync->setZone(QTimeZone("Europe/Berlin"));
+        // The syncs are the bench's, not the clock's.
+        sync->setInterval(24 * 3600 * 1000);
+    }
+
     QUrl calendar;
     QString caFile;
     bool painted = false;
+    bool shared = false;
 };
 
 bool copyFile(const QString &aFrom, const QString &aTo)
@@ -277,8 +295,7 @@ bool nextStarts(const QByteArray &aToPaint, const QDir &aFolder, const QString &
         StallMeter meter;
         QElapsedTimer clock;
         clock.start();
-        board.share();
-        QTimer::singleShot(0, board.sync.get(), &ShareSync::start);
+        board.shareInTurns();
         if (!board.waitForShown())
             return false;
         meter.tick();

@@ -76,12 +76,11 @@ int main(int argc, char *argv[])
                 client->setCaFile(options.shareCaFile());
             sync = std::make_unique<ShareSync>(schedule->database(), client.get());
             sync->setInterval(options.shareInterval());
-            window.shareThrough(sync.get());
-            // In a turn of its own: the first sync reads what the file knows
-            // of the server, and the shared events' load has just read their
-            // names.
-            QTimer::singleShot(0, sync.get(), &ShareSync::start);
-            QTimer::singleShot(0, &window, quit);
+            QTimer::singleShot(0, &window, [&] {
+                window.shareThrough(sync.get());
+                QTimer::singleShot(0, sync.get(), &ShareSync::start);
+                QTimer::singleShot(0, &window, quit);
+            });
         });
     } else {
         painted = std::make_unique<FirstPaint>(&window, quit);

@@ -91,11 +91,13 @@ int main(int argc, char *argv[])
                 client->setCaFile(options.shareCaFile());
             sync = std::make_unique<ShareSync>(schedule->database(), client.get());
             sync->setInterval(options.shareInterval());
-            window.shareThrough(sync.get());
-            // In a turn of its own: the first sync reads what the file knows
-            // of the server, and the shared events' load has just read their
-            // names.
-            QTimer::singleShot(0, sync.get(), &ShareSync::start);
+            // Each in a turn of its own: the engine's set-up reads the file's
+            // tables of the share, the shared events' load their names, and
+            // the first sync what the file knows of the server.
+            QTimer::singleShot(0, &window, [&] {
+                window.shareThrough(sync.get());
+                QTimer::singleShot(0, sync.get(), &ShareSync::start);
+            });
         });
     } else if (!options.shareAddress().isEmpty()) {
         // What would be shared is what the file keeps: the window says why
