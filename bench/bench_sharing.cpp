@@ -211,10 +211,11 @@ void startUp(const QByteArray &aProgram, const QByteArray &aToPaint, const QDir 
         const QString to = toPaint ? QStringLiteral("to the first paint")
                                    : QStringLiteral("to the end of the sharing's set-up after the first paint");
         const QString detail = where
-            + (toPaint ? QStringLiteral("measured to the first paint (startup_sharepaint)")
-                       : QStringLiteral("measured to the first paint and, with --share, the turn after it that "
-                                        "makes the client (its TLS set-up), the engine and the shared schedule "
-                                        "(startup_share)"));
+            + (toPaint
+                   ? QStringLiteral("measured to the first paint (startup_sharepaint)")
+                   : QStringLiteral("measured to the first paint and, with --share, the turns after it that make "
+                                    "the client (its TLS set-up), the engine, the shared schedule and the first sync "
+                                    "(startup_share)"));
         Stats::compared(Table, QStringLiteral("start-up wall time with --share, %1, ms").arg(to), Stats::median(with),
                         Stats::median(without), floorName, Stats::spread(with), 0, detail);
         const double countedWithout = callgrindInstructions("", withoutShare.join(' '));
