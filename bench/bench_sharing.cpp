@@ -165,7 +165,7 @@ private:
     {
         client = std::make_unique<CalDavClient>(calendar, RadicaleServer::user(), RadicaleServer::password());
         client->setCaFile(caFile);
-        sync = std::make_unique<ShareSync>(schedule.database(), client.get());
+        sync = std::make_unique<ShareSync>(schedule.sqlDatabase(), client.get());
         sync->setZone(QTimeZone("Europe/Berlin"));
         // The syncs are the bench's, not the clock's.
         sync->setInterval(24 * 3600 * 1000);

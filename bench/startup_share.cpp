@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
                                                     shareSettings.password());
             if (!options.shareCaFile().isEmpty())
                 client->setCaFile(options.shareCaFile());
-            sync = std::make_unique<ShareSync>(schedule->database(), client.get());
+            sync = std::make_unique<ShareSync>(schedule->sqlDatabase(), client.get());
             sync->setInterval(options.shareInterval());
             QTimer::singleShot(0, &window, [&] {
                 window.shareThrough(sync.get());
