@@ -14,6 +14,7 @@
 #include "share/caldavclient.h"
 #include "share/calendarobject.h"
 #include "share/sharesync.h"
+#include "sharedcalendar.h"
 #include "stats.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -37,68 +37,6 @@ const int Small = 100;
 const int Wait = 600000;
 // One frame at 60 Hz: a longer stall is one a person sees.
 const double Frame = 16;
-
-// A whole calendar of aCount events as the board writes them, in its zone
-// with the zone's VTIMEZONE once, which radicale takes as one object for
-// each event.
-QByteArray calendarOf(int aCount)
-{
-    const QTimeZone zone("Europe/Berlin");
-    const QDate first(2031, 5, 13);
-    QByteArray events;
-    QByteArray timezone;
-    for (int n = 0; n < aCount; ++n) {
-        CalendarObject::BoardEvent event;
-        event.id = QStringLiteral("bench-%1").arg(n);
-        event.type = QStringLiteral("concrete");
-        event.typeName = QStringLiteral("Pour concrete");
-        event.day = first.addDays(n % 365);
-        event.startHour = 6 + n % 10;
-        event.endHour = event.startHour + 2;
-        const QByteArray text = CalendarObject(event, zone).text();
-        const qsizetype begin = text.indexOf("BEGIN:VEVENT");
-        const qsizetype end = text.indexOf("END:VEVENT");
-        events += text.mid(begin, end - begin) + "END:VEVENT\r\n";
-        if (timezone.isEmpty()) {
-            const qsizetype zoneBegin = text.indexOf("BEGIN:VTIMEZONE");
-            const qsizetype zoneEnd = text.indexOf("END:VTIMEZONE");
-            if (zoneBegin >= 0 && zoneEnd > zoneBegin)
-                timezone = text.mid(zoneBegin, zoneEnd - zoneBegin) + "END:VTIMEZONE\r\n";
-        }
-    }
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Site Scheduler//bench//EN\r\n" + timezone + events
-        + "END:VCALENDAR\r\n";
-}
-
-// The largest gap between the firings of a 1 ms timer: how long the event
-// loop of this process was kept from anything else.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        clock.start();
-        timer.start();
-    }
-    // Closes the gap still open, when the measured work ended before the
-    // timer could fire again.
-    void tick()
-    {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    }
-    double longest() const { return double(longestGap) / 1e6; }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-};
 
 // What a client sent and received, counted from when it was made.
 struct Traffic
@@ -227,8 +165,8 @@ int run(int aRuns)
     // Names of one length, so that the bytes of both sizes compare.
     const QString large = QStringLiteral("large");
     const QString small = QStringLiteral("small");
-    if (!radicale.createCalendar(large, calendarOf(Large), Wait / 1000)
-        || !radicale.createCalendar(small, calendarOf(Small))) {
+    if (!radicale.createCalendar(large, SharedCalendar::of(Large), Wait / 1000)
+        || !radicale.createCalendar(small, SharedCalendar::of(Small))) {
         std::fprintf(stderr, "%s\n", qPrintable(radicale.error()));
         return 1;
     }

@@ -126,9 +126,11 @@ class Board:
     image's, which a power cut then leaves as it was at that moment."""
 
     def __init__(self, machine, image, work, name, kernel_options, screen=True, disk=None, size=None,
-                 touch=False):
+                 touch=False, network=None):
         """size: the screen's width and height in pixels, qemu's own when
-        None; touch: a touch screen beside the tablet."""
+        None; touch: a touch screen beside the tablet; network: the options
+        of qemu's user network for a virtio network card, no card when
+        None."""
         self.work = work
         self.name = name
         self.dumps = 0
@@ -158,11 +160,16 @@ class Board:
             "-device", "virtio-keyboard-pci",
             "-rtc", "base=" + BOARD_MOMENT + ",clock=vm",
             "-display", "none",
-            "-nic", "none",
             "-serial", "file:" + self.serial,
             "-qmp", "unix:" + self.socket_path + ",server=on,wait=off",
             "-no-reboot",
         ]
+        if network is None:
+            command += ["-nic", "none"]
+        else:
+            # No boot ROM: the board boots its kernel directly, and the
+            # card's ROM comes only with qemu's recommended packages.
+            command += ["-netdev", "user,id=net," + network, "-device", "virtio-net-pci,netdev=net,romfile="]
         if screen:
             command += ["-device", "virtio-gpu-pci" + (",xres=%d,yres=%d" % size if size else "")]
         if touch:

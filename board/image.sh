@@ -147,6 +147,16 @@ as_root install -D -m 0644 board/60-sitescheduler-touch.rules "$root/etc/udev/ru
 # loads no module.
 as_root install -D -m 0644 /dev/null "$root/etc/modules-load.d/sitescheduler-touch.conf"
 as_root sh -c "echo uinput >'$root/etc/modules-load.d/sitescheduler-touch.conf'"
+# For the board test only, when the kernel's command line asks for it (the
+# shared schedule's test does): systemd-networkd takes an address by DHCP on
+# the emulator's network card. Other boots have no card, and start no
+# network service that would weigh on their boot times.
+as_root install -D -m 0644 board/20-sitescheduler-board.network "$root/etc/systemd/network/20-sitescheduler-board.network"
+as_root install -D -m 0644 board/sitescheduler-network.conf \
+    "$root/etc/systemd/system/systemd-networkd.service.d/sitescheduler-network.conf"
+as_root mkdir -p "$root/etc/systemd/system/multi-user.target.wants"
+as_root ln -sf /lib/systemd/system/systemd-networkd.service \
+    "$root/etc/systemd/system/multi-user.target.wants/systemd-networkd.service"
 # The restart's floor, made above.
 as_root install -D -m 0755 "$floor/startup_plain" "$root/usr/local/lib/sitescheduler-floor"
 # The file system below keeps whole seconds of each time only, and

@@ -4,7 +4,8 @@
 # the program's runs (lowest and highest against the median). Each benchmark
 # prints its figures as JSON lines; this gathers one run's lines, with the
 # run's date, commit and machine, into bench/figures/bench.json (the sync
-# engine's into bench/figures/share.json) and makes bench/RESULTS.md from
+# engine's into bench/figures/share.json, what sharing costs the program
+# into bench/figures/sharing.json) and makes bench/RESULTS.md from
 # every file in bench/figures/.
 #   scripts/bench.sh [RUNS]           (start-up runs of each program, 10 by default)
 #   scripts/bench.sh --quick [RUNS]   without the today panel's quarter of an
@@ -34,15 +35,19 @@ lines=$root/$bench/figures.jsonl
 # The share's figures go to a file of their own, so that a run of them
 # alone (bench_share's own) replaces only them.
 share_lines=$root/$bench/share.jsonl
+sharing_lines=$root/$bench/sharing.jsonl
 if $quick; then
     output=$root/$bench/bench-quick.json
     share_output=$root/$bench/share-quick.json
+    sharing_output=$root/$bench/sharing-quick.json
 else
     output=$root/bench/figures/bench.json
     share_output=$root/bench/figures/share.json
+    sharing_output=$root/bench/figures/sharing.json
 fi
 : >"$lines"
 : >"$share_lines"
+: >"$sharing_lines"
 on_xvfb() {
     xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" "$@"
 }
@@ -72,6 +77,11 @@ if [ -x /usr/bin/radicale ]; then
 else
     echo "Share figures skipped: /usr/bin/radicale is not installed" >&2
 fi
+# What sharing costs the program: start-up with --share against --schedule
+# alone, and the kiosk's window through a first sync of 10,000 events from
+# radicale and the next start on them (left out, and said, without
+# radicale). Its files are made on the disk of the build folder.
+QT_QPA_PLATFORM=offscreen ./bench_sharing ./startup_share ./startup_sharepaint . "$runs" >>"$sharing_lines"
 if ! $quick; then
     # Each event goes through the real screens: 11,100 of them on each
     # platform, about seven minutes each.
@@ -89,6 +99,11 @@ if [ -s "$share_lines" ]; then
     /usr/bin/python3 bench/results.py gather "$share_lines" "$share_output" \
         --date "$date" --commit "$commit" --machine "$machine"
     outputs+=("$share_output")
+fi
+if [ -s "$sharing_lines" ]; then
+    /usr/bin/python3 bench/results.py gather "$sharing_lines" "$sharing_output" \
+        --date "$date" --commit "$commit" --machine "$machine"
+    outputs+=("$sharing_output")
 fi
 if $quick; then
     /usr/bin/python3 bench/results.py write --figures "${outputs[@]}" --results -

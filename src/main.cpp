@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSslCertificate>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,10 +89,15 @@ int main(int argc, char *argv[])
                                                     shareSettings.password());
             if (!options.shareCaFile().isEmpty())
                 client->setCaFile(options.shareCaFile());
-            sync = std::make_unique<ShareSync>(schedule->database(), client.get());
+            sync = std::make_unique<ShareSync>(schedule->sqlDatabase(), client.get());
             sync->setInterval(options.shareInterval());
-            window.shareThrough(sync.get());
-            sync->start();
+            // Each in a turn of its own: the engine's set-up reads the file's
+            // tables of the share, the shared events' load their names, and
+            // the first sync what the file knows of the server.
+            QTimer::singleShot(0, &window, [&] {
+                window.shareThrough(sync.get());
+                QTimer::singleShot(0, sync.get(), &ShareSync::start);
+            });
         });
     } else if (!options.shareAddress().isEmpty()) {
         // What would be shared is what the file keeps: the window says why

@@ -121,6 +121,11 @@ void MainWindow::shareThrough(ShareSync *aSync)
     showShareStatus();
 }
 
+bool MainWindow::isShowingShared() const
+{
+    return shared && shared->isShowing();
+}
+
 void MainWindow::addButtonClicked()
 {
     // The chain's event is ours until the storage takes it; a chain left

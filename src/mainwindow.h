@@ -40,6 +40,9 @@ public:
     // ones, lets them be changed and removed, and says in a line of its own
     // how sharing stands. After keepIn(), with a schedule that is kept.
     void shareThrough(ShareSync *aSync);
+    // Whether shared events, loaded or brought by a sync, are still being
+    // shown a few at a time.
+    bool isShowingShared() const;
     // Quit asks before it ends the program, as on a board, where the program
     // is all that the screen offers.
     void askBeforeLeaving();

@@ -603,6 +603,19 @@ bool panelVisible(QWidget &aWindow)
     return true;
 }
 
+bool runFromView(QWidget &aWindow, ModalScript &aScript, bool aDayKeepsEvents)
+{
+    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
+    if (aDayKeepsEvents)
+        aScript.when("ShowInfoDialog", back);
+    aScript.when("ViewDialog", back);
+    aScript.start();
+    clickButton(&aWindow, "viewButton");
+    if (!aScript.finished())
+        qWarning("%s", qPrintable(aScript.failure()));
+    return aScript.finished();
+}
+
 QStringList view(QWidget &aWindow, const QList<QDate> &aDays, QList<bool> *aMarked)
 {
     QStringList shown;

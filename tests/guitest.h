@@ -210,6 +210,11 @@ bool add(QWidget &aWindow, const Planned &aEvent);
 QStringList panel(QWidget &aWindow);
 // Whether the toolkit has shown every label of the today panel.
 bool panelVisible(QWidget &aWindow);
+// Runs aScript from View, its steps taken from the calendar's first, and
+// closes with Back what it leaves open: the day's details when the day keeps
+// events, then the calendar. False, with a warning that says why, when the
+// script did not run to its end.
+bool runFromView(QWidget &aWindow, ModalScript &aScript, bool aDayKeepsEvents);
 // Opens View, taps each day and collects what its details show ("" when
 // the tap opened nothing), and whether each day's cell is green.
 QStringList view(QWidget &aWindow, const QList<QDate> &aDays, QList<bool> *aMarked = nullptr);

@@ -234,6 +234,25 @@ void TestCalendarObject::addOfficeRows()
                       .arg(QLatin1String(EasternZone)))
         // New York is five hours behind UTC then, Berlin one ahead.
         << QStringList{"2027-03-10 15-18 Crane inspection"};
+    // After the row above in the same process, so that a reader that kept
+    // zones by their name would take the other's rules.
+    QTest::newRow("another zone of the same name")
+        << object(QStringLiteral("BEGIN:VTIMEZONE\r\n"
+                                 "TZID:Eastern Standard Time\r\n"
+                                 "BEGIN:STANDARD\r\n"
+                                 "DTSTART:16010101T000000\r\n"
+                                 "TZOFFSETFROM:+0100\r\n"
+                                 "TZOFFSETTO:+0100\r\n"
+                                 "END:STANDARD\r\n"
+                                 "END:VTIMEZONE\r\n"
+                                 "BEGIN:VEVENT\r\n"
+                                 "UID:office-17@office.example\r\n"
+                                 "DTSTAMP:20270301T080000Z\r\n"
+                                 "DTSTART;TZID=Eastern Standard Time:20270310T090000\r\n"
+                                 "DTEND;TZID=Eastern Standard Time:20270310T113000\r\n"
+                                 "SUMMARY:Crane inspection\r\n"
+                                 "END:VEVENT\r\n"))
+        << QStringList{"2027-03-10 9-12 Crane inspection"};
     QTest::newRow("utc times") << object(QStringLiteral("BEGIN:VEVENT\r\n"
                                                         "UID:office-2@office.example\r\n"
                                                         "DTSTAMP:20270301T080000Z\r\n"

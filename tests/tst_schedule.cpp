@@ -307,14 +307,7 @@ bool edit(QWidget &aWindow, const Edit &aEdit)
         if (kind != EditKind::Change)
             script.when("EventDialog", back);
     }
-    if (aEdit.dayKeepsEvents)
-        script.when("ShowInfoDialog", back);
-    script.when("ViewDialog", back);
-    script.start();
-    clickButton(&aWindow, "viewButton");
-    if (!script.finished())
-        qWarning("%s", qPrintable(script.failure()));
-    return script.finished();
+    return GuiTest::runFromView(aWindow, script, aEdit.dayKeepsEvents);
 }
 
 // An SQLite file made past the program, with aStatements run in it.
@@ -456,7 +449,7 @@ public:
 
     QStringList told() const
     {
-        QSqlQuery query(file->database());
+        QSqlQuery query(file->sqlDatabase());
         QStringList lines;
         if (query.exec(QStringLiteral("SELECT line FROM share_told ORDER BY rowid"))) {
             while (query.next())
@@ -470,7 +463,7 @@ public:
 private:
     bool note(const QString &aLine)
     {
-        QSqlQuery query(file->database());
+        QSqlQuery query(file->sqlDatabase());
         if (failing || !query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS share_told (line TEXT NOT NULL)"))
             || !query.prepare(QStringLiteral("INSERT INTO share_told VALUES (?)")))
             return false;

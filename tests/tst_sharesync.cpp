@@ -536,9 +536,8 @@ void TestShareSync::refusedForGoodLeavesTheQueue_data()
     QTest::addColumn<bool>("forGood");
     QTest::addColumn<QString>("sentence");
     QTest::newRow("add forbidden") << QStringLiteral("forbidden-1") << QString() << true
-                                   << QStringLiteral(
-                                          "The server refused Pour concrete on 9.3.2026 made on this board: "
-                                          "it is on this board only, and not shared.");
+                                   << QStringLiteral("The server refused Pour concrete on 9.3.2026 made on this board: "
+                                                     "it is on this board only, and not shared.");
     QTest::newRow("add of data not taken") << QStringLiteral("unsupported-1") << QString() << true
                                            << QStringLiteral("The server refused Pour concrete on 9.3.2026 made on "
                                                              "this board: it is on this board only, and not shared.");

@@ -114,9 +114,7 @@ struct Board
         client = std::make_unique<CalDavClient>(settings.collection(), settings.userName(), RadicaleServer::password());
         if (!aCaFile.isEmpty())
             client->setCaFile(aCaFile);
-        // A server that never answers is given up soon.
-        client->setTimeout(3000);
-        sync = std::make_unique<ShareSync>(schedule.database(), client.get());
+        sync = std::make_unique<ShareSync>(schedule.sqlDatabase(), client.get());
         sync->setInterval(24 * 3600 * 1000);
         window.shareThrough(sync.get());
         window.show();
@@ -169,15 +167,7 @@ bool onEvent(QWidget &aWindow, QDate aDay, int aTarget, const ModalScript::Actio
               })
         .when("EventDialog", aOnEvent);
     aRest(script);
-    const auto back = [](QWidget *aScreen) { clickButton(aScreen, "backButton"); };
-    if (aDayKeepsEvents)
-        script.when("ShowInfoDialog", back);
-    script.when("ViewDialog", back);
-    script.start();
-    clickButton(&aWindow, "viewButton");
-    if (!script.finished())
-        qWarning("%s", qPrintable(script.failure()));
-    return script.finished();
+    return GuiTest::runFromView(aWindow, script, aDayKeepsEvents);
 }
 
 // Gives the event its day and hours, and the type of row aTypeRow when the
@@ -224,6 +214,7 @@ private slots:
     void officeEventsShow();
     void officeEventChangedKeepsWhatTheBoardDoesNotKnow();
     void seriesIsShownButNotEdited();
+    void manyOfficeEventsAllShow();
     void bothChangedServersVersionStandsAndIsTold();
     void lineSaysHowSharingStands();
     void eventsKeptBeforeSharingAreSent();
@@ -438,6 +429,41 @@ void TestSharing::seriesIsShownButNotEdited()
 // Both boards change one event before either syncs: the server's version,
 // the first to reach it, stands on both, and the second board's person is
 // told what became of theirs.
+// More of the office's events than the board shows in one turn of its
+// event loop: every one of them shows under "Today", after the sync that
+// brings them and on the board's next start with the server away.
+void TestSharing::manyOfficeEventsAllShow()
+{
+    const int Many = 300;
+    QByteArray deliveries = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Office//Calendar 1.0//EN\r\n";
+    for (int n = 0; n < Many; ++n) {
+        deliveries += "BEGIN:VEVENT\r\nUID:delivery-" + QByteArray::number(n)
+            + "@example.org\r\nDTSTAMP:20310501T080000Z\r\nDTSTART:20310514T100000Z\r\n"
+              "DTEND:20310514T120000Z\r\nSUMMARY:Delivery "
+            + QByteArray::number(n) + "\r\nEND:VEVENT\r\n";
+    }
+    deliveries += "END:VCALENDAR\r\n";
+    calendar = QStringLiteral("site%1").arg(++calendars);
+    QVERIFY(radicale.createCalendar(calendar, deliveries));
+    auto site = board();
+    QVERIFY(site->syncOnce());
+    const auto sortedPanel = [&site] {
+        QStringList rows = GuiTest::panel(site->window);
+        rows.sort();
+        return rows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sortedPanel().size(), Many, Wait);
+    const QStringList shown = sortedPanel();
+    QVERIFY2(shown.contains(QStringLiteral("Delivery 299 | Time: 12 - 14")), qPrintable(shown.join('\n')));
+
+    const QString file = site->schedule.fileName();
+    site.reset();
+    radicale.stop();
+    site = std::make_unique<Board>(file, radicale.calendarUrl(calendar), radicale.caFile());
+    QTRY_COMPARE_WITH_TIMEOUT(sortedPanel(), shown, Wait);
+    QVERIFY(radicale.restart());
+}
+
 void TestSharing::bothChangedServersVersionStandsAndIsTold()
 {
     auto first = board();
@@ -539,6 +565,8 @@ void TestSharing::badServerLeavesTheScreensWorking()
     const QString path = files.filePath(QStringLiteral("board%1.schedule").arg(++boards));
     Board site(path, server ? server->calendarUrl() : radicale.calendarUrl(calendar),
                server ? QString() : radicale.otherCaFile());
+    // A server that never answers is given up soon, here.
+    site.client->setTimeout(3000);
     QSignalSpy ended(site.sync.get(), &ShareSync::statusChanged);
     site.sync->syncNow();
     QVERIFY(GuiTest::add(site.window, {0, Today, 14, 16}));

@@ -343,7 +343,7 @@ void ScheduleFile::sendThrough(ScheduleOutbox *aOutbox)
     outbox = aOutbox;
 }
 
-QSqlDatabase ScheduleFile::database() const
+QSqlDatabase ScheduleFile::sqlDatabase() const
 {
     return QSqlDatabase::database(connection, false);
 }

@@ -63,7 +63,7 @@ public:
     void sendThrough(ScheduleOutbox *aOutbox);
     // The file's connection, open while the file is kept; closed after a
     // failed write until the next write opens it again.
-    QSqlDatabase database() const;
+    QSqlDatabase sqlDatabase() const;
     QString fileName() const { return path; }
     // The id of aEvent's row; empty for an event that is not the file's.
     QString idOf(const MEvent *aEvent) const;

@@ -2,7 +2,9 @@
 
 #include "clock.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QTime>
 #include <QTimeZone>
@@ -81,6 +83,54 @@ icaltimezone *libicalZone(const QTimeZone &aZone)
 // Resolves a time property's TZID against the zones the object holds, then
 // against libical's own, as the standard asks. A zone found in neither
 // leaves the time on the board's own wall clock, as a floating time is.
+// Every object carries its zone's VTIMEZONE, and libical works out a zone's
+// changes anew, from its first rule (1970, often), for each zone object it
+// is asked a time of: about a millisecond for every object read. A zone of
+// the same text is read once in the process, and kept to its end; a few
+// dozen at most, since the objects of one calendar share a handful.
+class ZoneCache
+{
+public:
+    ZoneCache() = default;
+    ~ZoneCache()
+    {
+        for (icaltimezone *zone : std::as_const(zones))
+            icaltimezone_free(zone, 1);
+    }
+    ZoneCache(const ZoneCache &) = delete;
+    ZoneCache &operator=(const ZoneCache &) = delete;
+
+    // The kept zone of aOwn's text; aOwn itself once the cache is full.
+    icaltimezone *of(icaltimezone *aOwn)
+    {
+        const int MostZones = 64;
+        icalcomponent *definition = icaltimezone_get_component(aOwn);
+        if (definition == nullptr)
+            return aOwn;
+        char *text = icalcomponent_as_ical_string_r(definition);
+        const QByteArray key(text);
+        icalmemory_free_buffer(text);
+        const auto found = zones.constFind(key);
+        if (found != zones.constEnd())
+            return found.value();
+        if (zones.size() >= MostZones)
+            return aOwn;
+        icaltimezone *kept = icaltimezone_new();
+        icaltimezone_set_component(kept, icalcomponent_new_clone(definition));
+        zones.insert(key, kept);
+        return kept;
+    }
+
+private:
+    QHash<QByteArray, icaltimezone *> zones;
+};
+
+icaltimezone *keptZone(icaltimezone *aOwn)
+{
+    static ZoneCache cache;
+    return aOwn == nullptr ? nullptr : cache.of(aOwn);
+}
+
 icaltimetype zonedTime(icalcomponent *aCalendar, icalproperty *aProperty, icaltimetype aTime)
 {
     if (icaltime_is_null_time(aTime) || aTime.is_date || icaltime_is_utc(aTime))
@@ -89,7 +139,7 @@ icaltimetype zonedTime(icalcomponent *aCalendar, icalproperty *aProperty, icalti
     if (tzid == nullptr)
         return aTime;
     const char *name = icalparameter_get_tzid(tzid);
-    icaltimezone *zone = icalcomponent_get_timezone(aCalendar, name);
+    icaltimezone *zone = keptZone(icalcomponent_get_timezone(aCalendar, name));
     if (zone == nullptr)
         zone = icaltimezone_get_builtin_timezone(name);
     if (zone == nullptr)

@@ -9,19 +9,34 @@
 #include "share/sharetext.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+
+// What a sync usually brings: shown at once, however slow the machine.
+const int ShownAtOnce = 16;
+
+}
+
 SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
                                ShareSync *aSync, QObject *aParent)
     : QObject(aParent), storage(aStorage), catalogue(aCatalogue), file(aFile), sync(aSync),
-      otherTypes(new QStandardItemModel(this))
+      otherTypes(new QStandardItemModel(this)), nextTurn(new QTimer(this))
 {
+    // A timer of its own, not a queued call: the event loop runs every
+    // posted event before its timers, and a chain of queued calls would
+    // hold back every timer of the program until it ended.
+    nextTurn->setSingleShot(true);
+    nextTurn->setInterval(0);
+    connect(nextTurn, &QTimer::timeout, this, &SharedSchedule::showWaiting);
     connect(sync, &ShareSync::eventsArrived, this, &SharedSchedule::arrive);
     connect(sync, &ShareSync::eventsGone, this, &SharedSchedule::leave);
     connect(sync, &ShareSync::overruled, this, &SharedSchedule::journal);
@@ -50,11 +65,66 @@ void SharedSchedule::load()
     // A file shared for the first time sends what it kept before.
     if (uids.isEmpty())
         queueKeptEvents();
-    for (const QString &uid : uids) {
-        if (!fileEvent(uid))
-            show(uid);
+    wait(uids, false);
+}
+
+bool SharedSchedule::isShowing() const
+{
+    return !waitingArrived.isEmpty();
+}
+
+void SharedSchedule::wait(const QStringList &aUids, bool aArrived)
+{
+    for (const QString &uid : aUids) {
+        const auto found = waitingArrived.find(uid);
+        if (found == waitingArrived.end()) {
+            waiting.append(uid);
+            waitingArrived.insert(uid, aArrived);
+        } else if (aArrived) {
+            found.value() = true;
+        }
     }
-    if (!uids.isEmpty())
+    // A turn already asked for goes on with them. More than a few begin in
+    // the next turn, apart from the work that found them: the sync's
+    // reading of the server's answer, or the load's query.
+    if (aUids.isEmpty() || nextTurn->isActive())
+        return;
+    if (aUids.size() > ShownAtOnce)
+        nextTurn->start();
+    else
+        showWaiting();
+}
+
+// Each event's days are read through libical: 10,000 of them at once would
+// keep the window from being drawn for a second, so each turn of the event
+// loop shows what a third of a frame at 60 Hz allows, and at least a few.
+void SharedSchedule::showWaiting()
+{
+    const qint64 Budget = 5;
+    QElapsedTimer clock;
+    clock.start();
+    bool showed = false;
+    for (int taken = 0; waitingFrom < waiting.size() && (taken < ShownAtOnce || clock.elapsed() < Budget); ++taken) {
+        const QString uid = waiting.at(waitingFrom++);
+        const auto found = waitingArrived.find(uid);
+        if (found == waitingArrived.end())
+            continue;
+        const bool arrived = found.value();
+        waitingArrived.erase(found);
+        MEvent *own = fileEvent(uid);
+        if (own && arrived)
+            takeIntoFile(own, uid);
+        else if (!own)
+            show(uid);
+        showed = true;
+    }
+    if (waitingFrom < waiting.size()) {
+        nextTurn->start();
+    } else {
+        waiting.clear();
+        waitingFrom = 0;
+    }
+    if (showed)
         emit eventsChanged();
 }
 
@@ -110,6 +180,8 @@ bool SharedSchedule::removeShared(MEvent *aEvent)
         return true;
     if (!queueInTransaction([this, &uid] { return sync->queueRemove(uid); }))
         return false;
+    // Gone for the board, even while a sync's version of it waits its turn.
+    waitingArrived.remove(uid);
     hide(uid, aEvent);
     origins.remove(aEvent);
     storage->removeEvent(aEvent);
@@ -145,18 +217,13 @@ bool SharedSchedule::removed(const QString &aId)
 
 void SharedSchedule::arrive(const QStringList &aUids)
 {
-    for (const QString &uid : aUids) {
-        if (MEvent *own = fileEvent(uid))
-            takeIntoFile(own, uid);
-        else
-            show(uid);
-    }
-    emit eventsChanged();
+    wait(aUids, true);
 }
 
 void SharedSchedule::leave(const QStringList &aUids)
 {
     for (const QString &uid : aUids) {
+        waitingArrived.remove(uid);
         if (MEvent *own = fileEvent(uid)) {
             file->takeRemoval(own);
             storage->removeEvent(own);
@@ -178,10 +245,10 @@ void SharedSchedule::journal(const QString &aLine)
 // is tried again every few minutes while it is away.
 void SharedSchedule::journalFailure()
 {
-    const QString failure = sync->failingSince().isNull() ? QString() : sync->failure();
-    if (failure != journalledFailure && !failure.isEmpty())
-        journal(ShareText::journalFailure(failure));
-    journalledFailure = failure;
+    const QString reason = sync->failingSince().isNull() ? QString() : sync->failure();
+    if (reason != journalledFailure && !reason.isEmpty())
+        journal(ShareText::journalFailure(reason));
+    journalledFailure = reason;
 }
 
 CalendarObject::BoardEvent SharedSchedule::boardEvent(const MEvent *aEvent, const QString &aId) const
@@ -298,17 +365,19 @@ QModelIndex SharedSchedule::typeOf(const CalendarObject::Occurrence &aOccurrence
 
 bool SharedSchedule::queueInTransaction(const std::function<bool()> &aQueue)
 {
-    QSqlDatabase database = file->database();
+    QSqlDatabase database = file->sqlDatabase();
     if (!database.isOpen() || !database.transaction()) {
         lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
         return false;
     }
-    if (!aQueue() || !database.commit()) {
-        lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
-        database.rollback();
-        return false;
-    }
-    return true;
+    if (aQueue() && database.commit())
+        return true;
+    lastFailure = ScheduleText::notKept(file->fileName(), database.lastError().text());
+    // A transaction left open fails the file's next write, which then
+    // opens the file anew; the journal says why.
+    if (!database.rollback())
+        journal(ScheduleText::notKept(file->fileName(), database.lastError().text()));
+    return false;
 }
 
 // Once the write that queued it is committed: a sync begun inside it would

@@ -18,6 +18,7 @@ class EventStorage;
 class MEvent;
 class QAbstractItemModel;
 class QStandardItemModel;
+class QTimer;
 class ScheduleFile;
 class ShareSync;
 
@@ -42,7 +43,11 @@ public:
 
     // Shows the shared events as the last sync left them, before the next
     // one: the board shows the whole schedule while the server is away.
+    // Like what a sync brings, a few at once: those left are shown in the
+    // next turns of the event loop, and eventsChanged() follows each few.
     void load();
+    // Whether shared events are still to be shown or brought up to date.
+    bool isShowing() const;
 
     // An event of another board or of the office, as opposed to the file's.
     bool isShared(const MEvent *aEvent) const;
@@ -69,9 +74,13 @@ private slots:
     void leave(const QStringList &aUids);
     void journal(const QString &aLine);
     void journalFailure();
+    // Shows the next few of the events waiting, and leaves the rest to the
+    // event loop's next turn.
+    void showWaiting();
 
 private:
     void queueKeptEvents();
+    void wait(const QStringList &aUids, bool aArrived);
     CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId) const;
     MEvent *fileEvent(const QString &aId);
     void takeIntoFile(MEvent *aEvent, const QString &aUid);
@@ -103,6 +112,14 @@ private:
     // the file has changed.
     QHash<QString, MEvent *> fileEvents;
     bool fileEventsKnown = false;
+    // The UIDs of the events still to be shown, in the order they came,
+    // and whether a sync brought each (so that one of the file's events is
+    // brought up to date) rather than the load; a UID that leaves before
+    // its turn is dropped from the hash, and passed over in the list.
+    QStringList waiting;
+    qsizetype waitingFrom = 0;
+    QHash<QString, bool> waitingArrived;
+    QTimer *nextTurn;
     // Shared events no longer shown, kept to the end since a screen may
     // still hold one.
     QList<MEvent *> retired;

@@ -40,10 +40,15 @@ const qint64 BatchNanoseconds = 4000000;
 }
 
 ShareSync::ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObject *aParent)
-    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this))
+    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this)), batchTimer(new QTimer(this))
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ShareSync::syncNow);
+    // A timer of its own, not a zero single shot: those are queued calls,
+    // which the event loop takes before any timer of the program's, so that
+    // a chain of them would hold back every other timer to its end.
+    batchTimer->setSingleShot(true);
+    connect(batchTimer, &QTimer::timeout, this, &ShareSync::storeBatch);
     connect(client, &CalDavClient::stored, this, &ShareSync::onStored);
     connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
     connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
@@ -367,8 +372,9 @@ bool ShareSync::hasQueued(const QString &aUid) const
 void ShareSync::overrule(const QString &aUid)
 {
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("SELECT operation, type_name, day, start_hour, end_hour FROM share_queue WHERE uid = ? "
-                                      "ORDER BY sequence DESC LIMIT 1")))
+    if (!query.prepare(
+            QStringLiteral("SELECT operation, type_name, day, start_hour, end_hour FROM share_queue WHERE uid = ? "
+                           "ORDER BY sequence DESC LIMIT 1")))
         return;
     query.addBindValue(aUid);
     if (!query.exec() || !query.next())
@@ -650,7 +656,7 @@ void ShareSync::storeBatch()
         return;
     if (!last) {
         // The rest in another turn, after whatever else waits.
-        QTimer::singleShot(0, this, &ShareSync::storeBatch);
+        batchTimer->start(0);
         return;
     }
     skipped = int(incoming.skipped - incoming.unfetched.size() - incoming.malformed.size());

@@ -179,6 +179,7 @@ private:
     QSqlDatabase database;
     CalDavClient *client;
     QTimer *timer;
+    QTimer *batchTimer;
     QTimeZone zone = QTimeZone::systemTimeZone();
     int interval = 60000;
     int pause = 0;
