@@ -17,7 +17,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -100,8 +99,9 @@ int main(int argc, char *argv[])
             });
         });
     } else if (!options.shareAddress().isEmpty()) {
-        // What would be shared is what the file keeps: the window says why
-        // nothing is.
+        // What would be shared is what the file keeps: the window has said
+        // why it keeps nothing, and the journal is told that nothing is
+        // shared.
         std::fprintf(stderr, "sitescheduler: the schedule is not shared, since it is not kept.\n");
     }
     window.show();
