@@ -898,7 +898,7 @@ void TestSchedule::shareOptionsAreRead_data()
     QTest::addColumn<QString>("passwordFile");
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<int>("interval");
-    const QString office = QStringLiteral("https://crane@office.example/dav/site/");
+    const QString office = QStringLiteral("https://crane@127.0.0.1:1/dav/site/");
     QTest::newRow("no sharing") << QStringList{"sitescheduler", "--schedule", "a.db"} << ""
                                 << ""
                                 << "" << 60000;

@@ -587,7 +587,7 @@ void TestSharing::settingsThatCannotWorkAreRefusedAtStart_data()
     const QString notCertificates = files.filePath(QStringLiteral("not-certificates.pem"));
     QTest::newRow("plain http to another machine")
         << QStringList{"--share", "http://alice@192.0.2.1/alice/site/"} << QByteArray("must start with https://");
-    QTest::newRow("a password in the address") << QStringList{"--share", "https://alice:secret@192.0.2.1/alice/site/"}
+    QTest::newRow("a password in the address") << QStringList{"--share", "https://alice:secret@127.0.0.1:1/alice/site/"}
                                                << QByteArray("holds a password: give it in a password file instead");
     QTest::newRow("password file that others may read")
         << QStringList{"--share", good, "--share-password-file", open} << QByteArray(open.toUtf8());
