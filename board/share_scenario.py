@@ -198,11 +198,16 @@ def both_say_shared(boards, server, made):
     board after the event was made. The words are not read from the
     pixels: that the lines are alike on both boards, with every sync of
     each answered, says that both tell the same success."""
+    # Board A's own sync after Accept may be answered before the taps'
+    # checks end; its next one, at the interval, is waited for.
     deadline = time.monotonic() + SYNC_SECONDS
     while True:
         lines = [share_line(board.screen()) for board in boards.values()]
-        if all(text > screens.ROW_TEXT_PIXELS for _, text in lines) and lines[0][0] == lines[1][0]:
+        silent = [name for name in boards if not server.answered(SOURCES[name], after=made)]
+        if all(text > screens.ROW_TEXT_PIXELS for _, text in lines) and lines[0][0] == lines[1][0] and not silent:
             break
+        assert not silent or time.monotonic() < deadline, (
+            "the server answered no request of %s within %d s of the event" % (" or ".join(silent), SYNC_SECONDS))
         assert time.monotonic() < deadline, (
             "the share lines of the boards do not stand alike within %d s (text pixels %s; last dumps %s)"
             % (SYNC_SECONDS, ", ".join(str(text) for _, text in lines),
@@ -211,8 +216,6 @@ def both_say_shared(boards, server, made):
     for name, board in boards.items():
         failures = journal_failures(board)
         assert not failures, "%s's journal says: %s" % (name, " | ".join(failures.splitlines()))
-        answered = [method for method, _ in server.answered(SOURCES[name], after=made)]
-        assert answered, "the server answered no request of %s since the event was made" % name
     return lines[0][1]
 
 
