@@ -637,9 +637,8 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
     recorded = 0;
     QSqlQuery query(database);
     if (query.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) && query.next()) {
-        const int usual = query.value(0).toInt();
-        if (query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(StoringCheckpointPages)))
-            usualCheckpointPages = usual;
+        usualCheckpointPages = query.value(0).toInt();
+        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(StoringCheckpointPages));
     }
     ShareTurns::later(this, [this] { storeBatch(); });
 }
@@ -762,10 +761,7 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
     }
     if (usualCheckpointPages > 0) {
         QSqlQuery query(database);
-        // Not set back, the board's own writes copy the log sooner: slower,
-        // but nothing is lost.
-        if (!query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(std::exchange(usualCheckpointPages, 0))))
-            qWarning("The share could not set back how often the schedule file copies its log.");
+        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(std::exchange(usualCheckpointPages, 0)));
     }
     Outcome done = std::exchange(outcome, Outcome());
     for (const QString &sentence : done.sentences)
