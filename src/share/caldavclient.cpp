@@ -1,7 +1,6 @@
 #include "share/caldavclient.h"
 
 #include "share/multistatus.h"
-#include "share/shareturns.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -11,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSet>
 #include <QSslCertificate>
+#include <QTimer>
 
 #include <utility>
 
@@ -100,8 +100,6 @@ struct CalDavClient::SyncRun
     CalDavState known;
     CalDavChanges changes;
     QStringList toFetch;
-    // Those known that the listing of every ETag has not named yet.
-    QHash<QString, QByteArray> unseen;
 
     // The next of toFetch for one multiget, taken off it.
     QStringList takeBatch()
@@ -331,16 +329,14 @@ void CalDavClient::readCollectionAnswerInTurns(const Answer &aAnswer, const Read
     }
     auto status = std::make_shared<MultiStatus>();
     status->start(aAnswer.body);
-    // Not in the answer's own turn, which the toolkit's reading of it
-    // has taken a part of.
-    ShareTurns::later(this, [this, status, aThen] { readMore(status, aThen); });
+    readMore(status, aThen);
 }
 
 void CalDavClient::readMore(const std::shared_ptr<MultiStatus> &aStatus, const Read &aThen)
 {
     switch (aStatus->readFor(ReadNanoseconds)) {
     case MultiStatus::Progress::More:
-        ShareTurns::later(this, [this, aStatus, aThen] { readMore(aStatus, aThen); });
+        QTimer::singleShot(0, this, [this, aStatus, aThen] { readMore(aStatus, aThen); });
         return;
     case MultiStatus::Progress::Failed:
         fail(collectionPath(), Failure::Malformed);
@@ -402,7 +398,7 @@ void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::
     const QList<DavResource> &resources = aStatus->resources;
     for (int index = aFrom; index < resources.size(); ++index) {
         if (clock.nsecsElapsed() >= ReadNanoseconds) {
-            ShareTurns::later(this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
+            QTimer::singleShot(0, this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
             return;
         }
         const DavResource &resource = resources.at(index);
@@ -460,24 +456,14 @@ void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
 {
     send(propfind(1, EtagProperties, ListLimit), [this, aRun](const Answer &aAnswer) {
         readCollectionAnswerInTurns(
-            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, aStatus, 0); });
+            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, *aStatus); });
     });
 }
 
-void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
-                                int aFrom)
+void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus)
 {
-    if (aFrom == 0)
-        aRun->unseen = aRun->known.etags;
-    QElapsedTimer clock;
-    clock.start();
-    const QList<DavResource> &resources = aStatus->resources;
-    for (int index = aFrom; index < resources.size(); ++index) {
-        if (clock.nsecsElapsed() >= ReadNanoseconds) {
-            ShareTurns::later(this, [this, aRun, aStatus, index] { compareEtags(aRun, aStatus, index); });
-            return;
-        }
-        const DavResource &resource = resources.at(index);
+    QHash<QString, QByteArray> unseen = aRun->known.etags;
+    for (const DavResource &resource : aStatus.resources) {
         if (resource.href.isEmpty()) {
             ++aRun->changes.skipped;
             continue;
@@ -487,7 +473,7 @@ void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const std:
             continue;
         // Listed, and so not removed, even where the listing of it
         // failed.
-        aRun->unseen.remove(href);
+        unseen.remove(href);
         if (!isSuccess(resource.status)) {
             aRun->changes.unfetched.append(href);
             ++aRun->changes.skipped;
@@ -497,7 +483,7 @@ void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const std:
             || aRun->known.refetch.contains(href))
             aRun->toFetch.append(href);
     }
-    aRun->changes.removed = aRun->unseen.keys();
+    aRun->changes.removed = unseen.keys();
     fetchChanged(aRun);
 }
 

@@ -1,6 +1,5 @@
 #include "share/multistatus.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QXmlStreamReader>
 
@@ -126,9 +125,7 @@ void MultiStatus::start(const QByteArray &aBody)
     resources.clear();
     syncToken.clear();
     body = aBody;
-    device = std::make_unique<QBuffer>(&body);
-    device->open(QIODevice::ReadOnly);
-    reader = std::make_unique<QXmlStreamReader>(device.get());
+    reader = std::make_unique<QXmlStreamReader>(body);
     if (!reader->readNextStartElement() || !isElement(*reader, Dav, "multistatus"))
         reader->raiseError(QStringLiteral("not a multistatus"));
 }
@@ -155,7 +152,6 @@ MultiStatus::Progress MultiStatus::readFor(qint64 aNanoseconds)
         reader->readNext();
     const bool wellFormed = !reader->hasError();
     reader.reset();
-    device.reset();
     body.clear();
     return wellFormed ? Progress::Done : Progress::Failed;
 }

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class QBuffer;
 class QXmlStreamReader;
 
 // What a WebDAV server says of one resource in a multistatus: its status and
@@ -50,10 +49,6 @@ public:
 
 private:
     QByteArray body;
-    // The body is read through a device, which the reader takes a few
-    // kilobytes at a time: given the bytes themselves, it would turn the
-    // whole body into text at its first element.
-    std::unique_ptr<QBuffer> device;
     std::unique_ptr<QXmlStreamReader> reader;
 };
 

@@ -7,7 +7,6 @@
 #include "schedule/scheduletext.h"
 #include "share/sharesync.h"
 #include "share/sharetext.h"
-#include "share/shareturns.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -15,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,8 +29,14 @@ const int ShownAtOnce = 16;
 SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
                                ShareSync *aSync, QObject *aParent)
     : QObject(aParent), storage(aStorage), catalogue(aCatalogue), file(aFile), sync(aSync),
-      otherTypes(new QStandardItemModel(this))
+      otherTypes(new QStandardItemModel(this)), nextTurn(new QTimer(this))
 {
+    // A timer of its own, not a queued call: the event loop runs every
+    // posted event before its timers, and a chain of queued calls would
+    // hold back every timer of the program until it ended.
+    nextTurn->setSingleShot(true);
+    nextTurn->setInterval(0);
+    connect(nextTurn, &QTimer::timeout, this, &SharedSchedule::showWaiting);
     connect(sync, &ShareSync::eventsArrived, this, &SharedSchedule::arrive);
     connect(sync, &ShareSync::eventsGone, this, &SharedSchedule::leave);
     connect(sync, &ShareSync::overruled, this, &SharedSchedule::journal);
@@ -81,10 +87,10 @@ void SharedSchedule::wait(const QStringList &aUids, bool aArrived)
     // A turn already asked for goes on with them. More than a few begin in
     // the next turn, apart from the work that found them: the sync's
     // reading of the server's answer, or the load's query.
-    if (aUids.isEmpty() || turnAsked)
+    if (aUids.isEmpty() || nextTurn->isActive())
         return;
     if (aUids.size() > ShownAtOnce)
-        askTurn();
+        nextTurn->start();
     else
         showWaiting();
 }
@@ -113,22 +119,13 @@ void SharedSchedule::showWaiting()
         showed = true;
     }
     if (waitingFrom < waiting.size()) {
-        askTurn();
+        nextTurn->start();
     } else {
         waiting.clear();
         waitingFrom = 0;
     }
     if (showed)
         emit eventsChanged();
-}
-
-void SharedSchedule::askTurn()
-{
-    turnAsked = true;
-    ShareTurns::later(this, [this] {
-        turnAsked = false;
-        showWaiting();
-    });
 }
 
 void SharedSchedule::queueKeptEvents()

@@ -18,6 +18,7 @@ class EventStorage;
 class MEvent;
 class QAbstractItemModel;
 class QStandardItemModel;
+class QTimer;
 class ScheduleFile;
 class ShareSync;
 
@@ -73,12 +74,11 @@ private slots:
     void leave(const QStringList &aUids);
     void journal(const QString &aLine);
     void journalFailure();
+    // Shows the next few of the events waiting, and leaves the rest to the
+    // event loop's next turn.
+    void showWaiting();
 
 private:
-    // Shows the next few of the events waiting, and leaves the rest to a
-    // later turn of the event loop.
-    void showWaiting();
-    void askTurn();
     void queueKeptEvents();
     void wait(const QStringList &aUids, bool aArrived);
     CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId) const;
@@ -119,7 +119,7 @@ private:
     QStringList waiting;
     qsizetype waitingFrom = 0;
     QHash<QString, bool> waitingArrived;
-    bool turnAsked = false;
+    QTimer *nextTurn;
     // Shared events no longer shown, kept to the end since a screen may
     // still hold one.
     QList<MEvent *> retired;

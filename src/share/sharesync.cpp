@@ -2,7 +2,6 @@
 
 #include "clock.h"
 #include "datetext.h"
-#include "share/shareturns.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -38,19 +36,19 @@ const char RefetchTable[] = "CREATE TABLE IF NOT EXISTS share_refetch (href TEXT
 // at 60 Hz with the commit that follows, so that the board keeps answering
 // while 10,000 objects arrive.
 const qint64 BatchNanoseconds = 4000000;
-// SQLite copies its log into the file inside the commit that leaves the log
-// longer than a number of pages: at its usual 1,000, one batch in thirty
-// took 14 ms where the others took 5. While a sync stores, a quarter as
-// much is copied at a time.
-const int StoringCheckpointPages = 250;
 
 }
 
 ShareSync::ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObject *aParent)
-    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this))
+    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this)), batchTimer(new QTimer(this))
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ShareSync::syncNow);
+    // A timer of its own, not a zero single shot: those are queued calls,
+    // which the event loop takes before any timer of the program's, so that
+    // a chain of them would hold back every other timer to its end.
+    batchTimer->setSingleShot(true);
+    connect(batchTimer, &QTimer::timeout, this, &ShareSync::storeBatch);
     connect(client, &CalDavClient::stored, this, &ShareSync::onStored);
     connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
     connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
@@ -435,16 +433,6 @@ void ShareSync::leave(const QString &aUid)
     outcome.gone.insert(aUid);
 }
 
-void ShareSync::tellMoves(Outcome *aOutcome)
-{
-    const QSet<QString> arrived = std::exchange(aOutcome->arrived, {});
-    const QSet<QString> gone = std::exchange(aOutcome->gone, {});
-    if (!arrived.isEmpty())
-        emit eventsArrived(QStringList(arrived.cbegin(), arrived.cend()));
-    if (!gone.isEmpty())
-        emit eventsGone(QStringList(gone.cbegin(), gone.cend()));
-}
-
 bool ShareSync::begin()
 {
     saved = outcome;
@@ -635,12 +623,7 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
     pulling = false;
     incoming = aChanges;
     recorded = 0;
-    QSqlQuery query(database);
-    if (query.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) && query.next()) {
-        usualCheckpointPages = query.value(0).toInt();
-        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(StoringCheckpointPages));
-    }
-    ShareTurns::later(this, [this] { storeBatch(); });
+    storeBatch();
 }
 
 void ShareSync::storeBatch()
@@ -671,10 +654,9 @@ void ShareSync::storeBatch()
     }
     if (!end(done))
         return;
-    // What is in the file now is shown now.
-    tellMoves(&outcome);
     if (!last) {
-        ShareTurns::later(this, [this] { storeBatch(); });
+        // The rest in another turn, after whatever else waits.
+        batchTimer->start(0);
         return;
     }
     skipped = int(incoming.skipped - incoming.unfetched.size() - incoming.malformed.size());
@@ -759,18 +741,18 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
         why = aWhy;
         pause = pause == 0 ? FirstPause : std::min(pause * 2, MaxPause);
     }
-    if (usualCheckpointPages > 0) {
-        QSqlQuery query(database);
-        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(std::exchange(usualCheckpointPages, 0)));
-    }
-    Outcome done = std::exchange(outcome, Outcome());
+    const Outcome done = outcome;
+    outcome = Outcome();
     for (const QString &sentence : done.sentences)
         emit overruled(sentence);
     for (const QString &sentence : done.refusals)
         emit refused(sentence);
     for (const auto &object : done.malformed)
         emit malformedObject(object.first, object.second);
-    tellMoves(&done);
+    if (!done.arrived.isEmpty())
+        emit eventsArrived(QStringList(done.arrived.cbegin(), done.arrived.cend()));
+    if (!done.gone.isEmpty())
+        emit eventsGone(QStringList(done.gone.cbegin(), done.gone.cend()));
     if (started)
         timer->start(nextPause());
     emit statusChanged();
