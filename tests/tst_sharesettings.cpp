@@ -26,16 +26,17 @@ void TestShareSettings::addressIsTakenOrRefused_data()
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("user");
     // Addresses are only read here, never contacted: the settings make no
-    // connection. The rows just past loopback (128.0.0.1, ::2) show where
-    // plain http stops being allowed.
-    QTest::newRow("https with user") << "https://crane@office.example/dav/site/" << true
-                                     << "https://office.example/dav/site/"
+    // connection. Only the rows whose point is another machine name one;
+    // those just past loopback (128.0.0.1, ::2) show where plain http stops
+    // being allowed.
+    QTest::newRow("https with user") << "https://crane@127.0.0.1:5232/dav/site/" << true
+                                     << "https://127.0.0.1:5232/dav/site/"
                                      << "crane";
-    QTest::newRow("https without user") << "https://office.example:8443/dav/site" << true
-                                        << "https://office.example:8443/dav/site/"
+    QTest::newRow("https without user") << "https://127.0.0.1:8443/dav/site" << true
+                                        << "https://127.0.0.1:8443/dav/site/"
                                         << "";
     QTest::newRow("user needing escapes")
-        << "https://site%20crane@office.example/dav/" << true << "https://office.example/dav/"
+        << "https://site%20crane@127.0.0.1:5232/dav/" << true << "https://127.0.0.1:5232/dav/"
         << "site crane";
     QTest::newRow("http to localhost") << "http://crane@localhost:5232/crane/site/" << true
                                        << "http://localhost:5232/crane/site/"
@@ -54,9 +55,9 @@ void TestShareSettings::addressIsTakenOrRefused_data()
                                        << "";
     QTest::newRow("http to ::2") << "http://[::2]/dav/" << false << ""
                                  << "";
-    QTest::newRow("password in address") << "https://crane:secret@office.example/dav/" << false << ""
+    QTest::newRow("password in address") << "https://crane:secret@127.0.0.1:5232/dav/" << false << ""
                                          << "";
-    QTest::newRow("another scheme") << "ftp://office.example/dav/" << false << ""
+    QTest::newRow("another scheme") << "ftp://127.0.0.1/dav/" << false << ""
                                     << "";
     QTest::newRow("no host") << "https:///dav/site/" << false << ""
                              << "";
