@@ -30,7 +30,10 @@ using GuiTest::Planned;
 
 namespace {
 
-const int Wait = 15000;
+// How long a sync or what it shows may take before the test gives up on
+// it: under the sanitizers, beside the rest of the suite, a sync of a few
+// hundred objects has taken more than 15 s.
+const int Wait = 60000;
 const QDate Today(2031, 5, 14);
 const QDateTime Morning(Today, QTime(10, 0));
 

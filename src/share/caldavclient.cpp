@@ -1,6 +1,7 @@
 #include "share/caldavclient.h"
 
 #include "share/multistatus.h"
+#include "share/shareturns.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -10,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QSet>
 #include <QSslCertificate>
-#include <QTimer>
 
 #include <utility>
 
@@ -100,6 +100,8 @@ struct CalDavClient::SyncRun
     CalDavState known;
     CalDavChanges changes;
     QStringList toFetch;
+    // Those known that the listing of every ETag has not named yet.
+    QHash<QString, QByteArray> unseen;
 
     // The next of toFetch for one multiget, taken off it.
     QStringList takeBatch()
@@ -329,14 +331,16 @@ void CalDavClient::readCollectionAnswerInTurns(const Answer &aAnswer, const Read
     }
     auto status = std::make_shared<MultiStatus>();
     status->start(aAnswer.body);
-    readMore(status, aThen);
+    // Not in the answer's own turn, which the toolkit's reading of it
+    // has taken a part of.
+    ShareTurns::later(this, [this, status, aThen] { readMore(status, aThen); });
 }
 
 void CalDavClient::readMore(const std::shared_ptr<MultiStatus> &aStatus, const Read &aThen)
 {
     switch (aStatus->readFor(ReadNanoseconds)) {
     case MultiStatus::Progress::More:
-        QTimer::singleShot(0, this, [this, aStatus, aThen] { readMore(aStatus, aThen); });
+        ShareTurns::later(this, [this, aStatus, aThen] { readMore(aStatus, aThen); });
         return;
     case MultiStatus::Progress::Failed:
         fail(collectionPath(), Failure::Malformed);
@@ -398,7 +402,7 @@ void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::
     const QList<DavResource> &resources = aStatus->resources;
     for (int index = aFrom; index < resources.size(); ++index) {
         if (clock.nsecsElapsed() >= ReadNanoseconds) {
-            QTimer::singleShot(0, this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
+            ShareTurns::later(this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
             return;
         }
         const DavResource &resource = resources.at(index);
@@ -456,14 +460,24 @@ void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
 {
     send(propfind(1, EtagProperties, ListLimit), [this, aRun](const Answer &aAnswer) {
         readCollectionAnswerInTurns(
-            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, *aStatus); });
+            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, aStatus, 0); });
     });
 }
 
-void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus)
+void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
+                                int aFrom)
 {
-    QHash<QString, QByteArray> unseen = aRun->known.etags;
-    for (const DavResource &resource : aStatus.resources) {
+    if (aFrom == 0)
+        aRun->unseen = aRun->known.etags;
+    QElapsedTimer clock;
+    clock.start();
+    const QList<DavResource> &resources = aStatus->resources;
+    for (int index = aFrom; index < resources.size(); ++index) {
+        if (clock.nsecsElapsed() >= ReadNanoseconds) {
+            ShareTurns::later(this, [this, aRun, aStatus, index] { compareEtags(aRun, aStatus, index); });
+            return;
+        }
+        const DavResource &resource = resources.at(index);
         if (resource.href.isEmpty()) {
             ++aRun->changes.skipped;
             continue;
@@ -473,7 +487,7 @@ void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const Mult
             continue;
         // Listed, and so not removed, even where the listing of it
         // failed.
-        unseen.remove(href);
+        aRun->unseen.remove(href);
         if (!isSuccess(resource.status)) {
             aRun->changes.unfetched.append(href);
             ++aRun->changes.skipped;
@@ -483,7 +497,7 @@ void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const Mult
             || aRun->known.refetch.contains(href))
             aRun->toFetch.append(href);
     }
-    aRun->changes.removed = unseen.keys();
+    aRun->changes.removed = aRun->unseen.keys();
     fetchChanged(aRun);
 }
 

@@ -176,7 +176,7 @@ private:
     // Compares the listed resources from aFrom on with those known, in
     // turns of the event loop as the reading.
     void listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom);
-    void compareEtags(const std::shared_ptr<SyncRun> &aRun, const MultiStatus &aStatus);
+    void compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom);
     void fetchChanged(const std::shared_ptr<SyncRun> &aRun);
     void takeFetched(const std::shared_ptr<SyncRun> &aRun, const QStringList &aBatch, const MultiStatus &aStatus);
     void fetchServerVersion(const QString &aHref);

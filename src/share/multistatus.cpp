@@ -1,5 +1,6 @@
 #include "share/multistatus.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QXmlStreamReader>
 
@@ -125,7 +126,9 @@ void MultiStatus::start(const QByteArray &aBody)
     resources.clear();
     syncToken.clear();
     body = aBody;
-    reader = std::make_unique<QXmlStreamReader>(body);
+    device = std::make_unique<QBuffer>(&body);
+    device->open(QIODevice::ReadOnly);
+    reader = std::make_unique<QXmlStreamReader>(device.get());
     if (!reader->readNextStartElement() || !isElement(*reader, Dav, "multistatus"))
         reader->raiseError(QStringLiteral("not a multistatus"));
 }
@@ -152,6 +155,7 @@ MultiStatus::Progress MultiStatus::readFor(qint64 aNanoseconds)
         reader->readNext();
     const bool wellFormed = !reader->hasError();
     reader.reset();
+    device.reset();
     body.clear();
     return wellFormed ? Progress::Done : Progress::Failed;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QBuffer;
 class QXmlStreamReader;
 
 // What a WebDAV server says of one resource in a multistatus: its status and
@@ -49,6 +50,10 @@ public:
 
 private:
     QByteArray body;
+    // The body is read through a device, which the reader takes a few
+    // kilobytes at a time: given the bytes themselves, it would turn the
+    // whole body into text at its first element.
+    std::unique_ptr<QBuffer> device;
     std::unique_ptr<QXmlStreamReader> reader;
 };
 

@@ -7,6 +7,7 @@
 #include "schedule/scheduletext.h"
 #include "share/sharesync.h"
 #include "share/sharetext.h"
+#include "share/shareturns.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardItemModel>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,14 +29,8 @@ const int ShownAtOnce = 16;
 SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel *aCatalogue, ScheduleFile *aFile,
                                ShareSync *aSync, QObject *aParent)
     : QObject(aParent), storage(aStorage), catalogue(aCatalogue), file(aFile), sync(aSync),
-      otherTypes(new QStandardItemModel(this)), nextTurn(new QTimer(this))
+      otherTypes(new QStandardItemModel(this))
 {
-    // A timer of its own, not a queued call: the event loop runs every
-    // posted event before its timers, and a chain of queued calls would
-    // hold back every timer of the program until it ended.
-    nextTurn->setSingleShot(true);
-    nextTurn->setInterval(0);
-    connect(nextTurn, &QTimer::timeout, this, &SharedSchedule::showWaiting);
     connect(sync, &ShareSync::eventsArrived, this, &SharedSchedule::arrive);
     connect(sync, &ShareSync::eventsGone, this, &SharedSchedule::leave);
     connect(sync, &ShareSync::overruled, this, &SharedSchedule::journal);
@@ -87,10 +81,10 @@ void SharedSchedule::wait(const QStringList &aUids, bool aArrived)
     // A turn already asked for goes on with them. More than a few begin in
     // the next turn, apart from the work that found them: the sync's
     // reading of the server's answer, or the load's query.
-    if (aUids.isEmpty() || nextTurn->isActive())
+    if (aUids.isEmpty() || turnAsked)
         return;
     if (aUids.size() > ShownAtOnce)
-        nextTurn->start();
+        askTurn();
     else
         showWaiting();
 }
@@ -118,14 +112,32 @@ void SharedSchedule::showWaiting()
             show(uid);
         showed = true;
     }
+    untold = untold || showed;
     if (waitingFrom < waiting.size()) {
-        nextTurn->start();
+        askTurn();
+        if (untold && pace.isDue())
+            tell();
     } else {
         waiting.clear();
         waitingFrom = 0;
+        if (untold)
+            tell();
     }
-    if (showed)
-        emit eventsChanged();
+}
+
+void SharedSchedule::tell()
+{
+    untold = false;
+    pace.tell([this] { emit eventsChanged(); });
+}
+
+void SharedSchedule::askTurn()
+{
+    turnAsked = true;
+    ShareTurns::later(this, [this] {
+        turnAsked = false;
+        showWaiting();
+    });
 }
 
 void SharedSchedule::queueKeptEvents()
@@ -233,7 +245,7 @@ void SharedSchedule::leave(const QStringList &aUids)
             hide(uid);
         }
     }
-    emit eventsChanged();
+    tell();
 }
 
 void SharedSchedule::journal(const QString &aLine)

@@ -3,6 +3,7 @@
 
 #include "schedule/scheduleoutbox.h"
 #include "share/calendarobject.h"
+#include "share/sharepace.h"
 
 #include <QDate>
 #include <QHash>
@@ -18,7 +19,6 @@ class EventStorage;
 class MEvent;
 class QAbstractItemModel;
 class QStandardItemModel;
-class QTimer;
 class ScheduleFile;
 class ShareSync;
 
@@ -44,7 +44,8 @@ public:
     // Shows the shared events as the last sync left them, before the next
     // one: the board shows the whole schedule while the server is away.
     // Like what a sync brings, a few at once: those left are shown in the
-    // next turns of the event loop, and eventsChanged() follows each few.
+    // next turns of the event loop, and eventsChanged() follows a few times
+    // a second while they are shown, and once all are.
     void load();
     // Whether shared events are still to be shown or brought up to date.
     bool isShowing() const;
@@ -74,11 +75,14 @@ private slots:
     void leave(const QStringList &aUids);
     void journal(const QString &aLine);
     void journalFailure();
-    // Shows the next few of the events waiting, and leaves the rest to the
-    // event loop's next turn.
-    void showWaiting();
 
 private:
+    // Shows the next few of the events waiting, and leaves the rest to a
+    // later turn of the event loop.
+    void showWaiting();
+    void askTurn();
+    // Emits eventsChanged() for all shown so far.
+    void tell();
     void queueKeptEvents();
     void wait(const QStringList &aUids, bool aArrived);
     CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId) const;
@@ -119,7 +123,11 @@ private:
     QStringList waiting;
     qsizetype waitingFrom = 0;
     QHash<QString, bool> waitingArrived;
-    QTimer *nextTurn;
+    bool turnAsked = false;
+    // Whether some are shown that the screens have not been told of while
+    // more wait.
+    bool untold = false;
+    SharePace pace;
     // Shared events no longer shown, kept to the end since a screen may
     // still hold one.
     QList<MEvent *> retired;

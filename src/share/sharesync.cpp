@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "datetext.h"
+#include "share/shareturns.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -36,19 +38,19 @@ const char RefetchTable[] = "CREATE TABLE IF NOT EXISTS share_refetch (href TEXT
 // at 60 Hz with the commit that follows, so that the board keeps answering
 // while 10,000 objects arrive.
 const qint64 BatchNanoseconds = 4000000;
+// SQLite copies its log into the file inside the commit that leaves the log
+// longer than a number of pages: at its usual 1,000, one batch in thirty
+// took 14 ms where the others took 5. While a sync stores, a quarter as
+// much is copied at a time.
+const int StoringCheckpointPages = 250;
 
 }
 
 ShareSync::ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObject *aParent)
-    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this)), batchTimer(new QTimer(this))
+    : QObject(aParent), database(aDatabase), client(aClient), timer(new QTimer(this))
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ShareSync::syncNow);
-    // A timer of its own, not a zero single shot: those are queued calls,
-    // which the event loop takes before any timer of the program's, so that
-    // a chain of them would hold back every other timer to its end.
-    batchTimer->setSingleShot(true);
-    connect(batchTimer, &QTimer::timeout, this, &ShareSync::storeBatch);
     connect(client, &CalDavClient::stored, this, &ShareSync::onStored);
     connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
     connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
@@ -433,6 +435,16 @@ void ShareSync::leave(const QString &aUid)
     outcome.gone.insert(aUid);
 }
 
+void ShareSync::tellMoves(Outcome *aOutcome)
+{
+    const QSet<QString> arrived = std::exchange(aOutcome->arrived, {});
+    const QSet<QString> gone = std::exchange(aOutcome->gone, {});
+    if (!arrived.isEmpty())
+        emit eventsArrived(QStringList(arrived.cbegin(), arrived.cend()));
+    if (!gone.isEmpty())
+        emit eventsGone(QStringList(gone.cbegin(), gone.cend()));
+}
+
 bool ShareSync::begin()
 {
     saved = outcome;
@@ -623,7 +635,13 @@ void ShareSync::onSynced(const CalDavChanges &aChanges)
     pulling = false;
     incoming = aChanges;
     recorded = 0;
-    storeBatch();
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) && query.next()) {
+        const int usual = query.value(0).toInt();
+        if (query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(StoringCheckpointPages)))
+            usualCheckpointPages = usual;
+    }
+    ShareTurns::later(this, [this] { storeBatch(); });
 }
 
 void ShareSync::storeBatch()
@@ -654,9 +672,10 @@ void ShareSync::storeBatch()
     }
     if (!end(done))
         return;
+    if (pace.isDue())
+        pace.tell([this] { tellMoves(&outcome); });
     if (!last) {
-        // The rest in another turn, after whatever else waits.
-        batchTimer->start(0);
+        ShareTurns::later(this, [this] { storeBatch(); });
         return;
     }
     skipped = int(incoming.skipped - incoming.unfetched.size() - incoming.malformed.size());
@@ -741,18 +760,21 @@ void ShareSync::finish(bool aSucceeded, const QString &aWhy)
         why = aWhy;
         pause = pause == 0 ? FirstPause : std::min(pause * 2, MaxPause);
     }
-    const Outcome done = outcome;
-    outcome = Outcome();
+    if (usualCheckpointPages > 0) {
+        QSqlQuery query(database);
+        // Not set back, the board's own writes copy the log sooner: slower,
+        // but nothing is lost.
+        if (!query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(std::exchange(usualCheckpointPages, 0))))
+            qWarning("The share could not set back how often the schedule file copies its log.");
+    }
+    Outcome done = std::exchange(outcome, Outcome());
     for (const QString &sentence : done.sentences)
         emit overruled(sentence);
     for (const QString &sentence : done.refusals)
         emit refused(sentence);
     for (const auto &object : done.malformed)
         emit malformedObject(object.first, object.second);
-    if (!done.arrived.isEmpty())
-        emit eventsArrived(QStringList(done.arrived.cbegin(), done.arrived.cend()));
-    if (!done.gone.isEmpty())
-        emit eventsGone(QStringList(done.gone.cbegin(), done.gone.cend()));
+    tellMoves(&done);
     if (started)
         timer->start(nextPause());
     emit statusChanged();

@@ -3,6 +3,7 @@
 
 #include "share/caldavclient.h"
 #include "share/calendarobject.h"
+#include "share/sharepace.h"
 
 #include <QDateTime>
 #include <QList>
@@ -106,8 +107,6 @@ private slots:
     void onSynced(const CalDavChanges &aChanges);
     void onFetched(const CalDavObject &aObject);
     void onFailed(const QString &aHref, CalDavClient::Failure aReason);
-    // Records the next batch of what the sync fetched.
-    void storeBatch();
 
 private:
     enum class Operation { Add, Change, Remove };
@@ -166,12 +165,17 @@ private:
     // Takes the server's version of an object whose queued changes were
     // made to another: they are overruled.
     bool takeServers(const QString &aHref, const QString &aUid, const QByteArray &aEtag, const QByteArray &aText);
+    // Records the next batch of what the sync fetched, and asks a turn for
+    // the rest.
+    void storeBatch();
     bool storeOne(int aIndex);
     void arrive(const QString &aUid);
     void leave(const QString &aUid);
     bool commitOrRollBack(bool aDone);
     // A transaction of the sync's own; end() commits it, or else rolls it
     // back with what it would have reported and ends the sync.
+    // Tells what arrived and left in aOutcome, and takes it out of it.
+    void tellMoves(Outcome *aOutcome);
     bool begin();
     bool end(bool aDone);
     void finish(bool aSucceeded, const QString &aWhy);
@@ -179,7 +183,6 @@ private:
     QSqlDatabase database;
     CalDavClient *client;
     QTimer *timer;
-    QTimer *batchTimer;
     QTimeZone zone = QTimeZone::systemTimeZone();
     int interval = 60000;
     int pause = 0;
@@ -201,6 +204,11 @@ private:
     // is recorded.
     CalDavChanges incoming;
     int recorded = 0;
+    // The pages of log that the board's own writes leave before SQLite
+    // copies them into the file, while a sync stores with fewer.
+    int usualCheckpointPages = 0;
+    // How often what the stored batches brought is told before the end.
+    SharePace pace;
     Outcome outcome;
     Outcome saved;
     int skipped = 0;
