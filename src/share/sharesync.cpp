@@ -672,6 +672,8 @@ void ShareSync::storeBatch()
     }
     if (!end(done))
         return;
+    // What is in the file now is shown while the rest is stored, at a pace
+    // the screens can follow.
     if (pace.isDue())
         pace.tell([this] { tellMoves(&outcome); });
     if (!last) {

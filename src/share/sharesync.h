@@ -171,11 +171,11 @@ private:
     bool storeOne(int aIndex);
     void arrive(const QString &aUid);
     void leave(const QString &aUid);
+    // Tells what arrived and left in aOutcome, and takes it out of it.
+    void tellMoves(Outcome *aOutcome);
     bool commitOrRollBack(bool aDone);
     // A transaction of the sync's own; end() commits it, or else rolls it
     // back with what it would have reported and ends the sync.
-    // Tells what arrived and left in aOutcome, and takes it out of it.
-    void tellMoves(Outcome *aOutcome);
     bool begin();
     bool end(bool aDone);
     void finish(bool aSucceeded, const QString &aWhy);
