@@ -219,6 +219,8 @@ private slots:
     void seriesIsShownButNotEdited();
     void manyOfficeEventsAllShow();
     void bothChangedServersVersionStandsAndIsTold();
+    void editOfEventGoneWhileOpenIsTold_data();
+    void editOfEventGoneWhileOpenIsTold();
     void lineSaysHowSharingStands();
     void eventsKeptBeforeSharingAreSent();
     void badServerLeavesTheScreensWorking_data();
@@ -488,6 +490,77 @@ void TestSharing::bothChangedServersVersionStandsAndIsTold()
     told->button(QMessageBox::Ok)->click();
     QCOMPARE(GuiTest::panel(second->window), QStringList{"Heavy lifting | Time: 14 - 17"});
     QCOMPARE(GuiTest::panel(first->window), QStringList{"Heavy lifting | Time: 14 - 17"});
+}
+
+// The first board removes or changes an event while its screen is open on
+// the second, whose sync then brings that: the second's change or removal
+// is not made to what is no longer shown, and the person is told.
+void TestSharing::editOfEventGoneWhileOpenIsTold_data()
+{
+    QTest::addColumn<bool>("madeHere");
+    QTest::addColumn<bool>("removedElsewhere");
+    QTest::addColumn<bool>("removedHere");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("left");
+
+    const QString notChanged = "The change made on this board was not kept";
+    const QString notRemoved = "The event was not removed on this board";
+    const QStringList changed{"Heavy lifting | Time: 14 - 17"};
+    QTest::newRow("changed here, removed elsewhere") << false << true << false << notChanged << QStringList();
+    QTest::newRow("changed here and elsewhere") << false << false << false << notChanged << changed;
+    QTest::newRow("removed here, changed elsewhere") << false << false << true << notRemoved << changed;
+    QTest::newRow("this board's own, removed here and elsewhere") << true << true << true << notRemoved << QStringList();
+}
+
+void TestSharing::editOfEventGoneWhileOpenIsTold()
+{
+    QFETCH(bool, madeHere);
+    QFETCH(bool, removedElsewhere);
+    QFETCH(bool, removedHere);
+    QFETCH(QString, told);
+    QFETCH(QStringList, left);
+    auto elsewhere = board();
+    auto here = board();
+    Board *maker = madeHere ? here.get() : elsewhere.get();
+    QVERIFY(GuiTest::add(maker->window, {0, Today, 14, 16}));
+    QVERIFY(maker->syncOnce());
+    QVERIFY((madeHere ? elsewhere : here)->syncOnce());
+
+    if (removedElsewhere) {
+        QVERIFY(onEvent(
+            elsewhere->window, Today, 0, [](QWidget *screen) { clickButton(screen, "removeButton"); }, removeIt,
+            false));
+    } else {
+        QVERIFY(onEvent(
+            elsewhere->window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
+            [](ModalScript &aScript) { changeHours(aScript, Today, 14, 17, true); }, true));
+    }
+    QVERIFY(elsewhere->syncOnce());
+
+    QString box;
+    QVERIFY(onEvent(
+        here->window, Today, 0,
+        [&here, removedHere](QWidget *screen) {
+            QVERIFY(here->syncOnce());
+            clickButton(screen, removedHere ? "removeButton" : "changeButton");
+        },
+        [removedHere, &box](ModalScript &aScript) {
+            if (removedHere)
+                removeIt(aScript);
+            else
+                changeHours(aScript, Today, 15, 18, true);
+            aScript.when("QMessageBox", [&box](QWidget *screen) {
+                auto *message = qobject_cast<QMessageBox *>(screen);
+                box = message->text();
+                message->button(QMessageBox::Ok)->click();
+            });
+        },
+        !left.isEmpty()));
+    QVERIFY2(box.startsWith(told), qPrintable(box));
+    QCOMPARE(GuiTest::panel(here->window), left);
+    QVERIFY(here->syncOnce());
+    QVERIFY(elsewhere->syncOnce());
+    QCOMPARE(GuiTest::panel(elsewhere->window), left);
 }
 
 // The line says when the schedule was last shared, or since when it has not

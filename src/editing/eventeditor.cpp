@@ -9,9 +9,12 @@
 #include "schedule/schedulefile.h"
 #include "schedule/scheduletext.h"
 #include "share/sharedschedule.h"
+#include "share/sharetext.h"
 
 #include <QMessageBox>
 #include <QStandardItemModel>
+
+#include <cstdio>
 
 EventEditor::EventEditor(EventStorage *aStorage, MEventModel *aCatalogue, ScheduleFile *aSchedule, QObject *parent)
     : QObject(parent), events(aStorage), catalogue(aCatalogue), schedule(aSchedule)
@@ -58,6 +61,10 @@ bool EventEditor::change(MEvent *aEvent, QWidget *aScreen)
     const bool ownType = aEvent->eventType().model() == catalogue->model();
     if (!runChain(&draft, ownType, aScreen))
         return false;
+    if (isGone(aEvent)) {
+        tellOverruled(ShareText::changeOverruled(), aScreen);
+        return true;
+    }
 
     aEvent->setEventType(draft.eventType());
     aEvent->setDate(draft.date());
@@ -89,6 +96,12 @@ bool EventEditor::runChain(MEvent *aDraft, bool aPickType, QWidget *aScreen)
 
 void EventEditor::remove(MEvent *aEvent, QWidget *aScreen)
 {
+    // Not the editor's to keep alive: the shared schedule that took it out
+    // of the storage holds it.
+    if (isGone(aEvent)) {
+        tellOverruled(ShareText::removalOverruled(), aScreen);
+        return;
+    }
     if (shared && shared->isShared(aEvent)) {
         const bool kept = shared->removeShared(aEvent);
         emit edited();
@@ -100,6 +113,20 @@ void EventEditor::remove(MEvent *aEvent, QWidget *aScreen)
     removed.append(aEvent);
     emit edited();
     tellIfNotKept(kept, QString(), aScreen);
+}
+
+// A sync can take an event out of the storage while one of its screens is
+// open, or put another in its place.
+bool EventEditor::isGone(const MEvent *aEvent) const
+{
+    return !events->dayEvents(aEvent->date()).contains(aEvent);
+}
+
+// The journal says what was overruled too.
+void EventEditor::tellOverruled(const QString &aWhat, QWidget *aScreen)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(aWhat));
+    tellIfNotKept(false, aWhat, aScreen);
 }
 
 // Told over the screen that did it, which waits for the tap that takes the

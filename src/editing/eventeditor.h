@@ -44,6 +44,8 @@ signals:
 
 private:
     bool runChain(MEvent *aDraft, bool aPickType, QWidget *aScreen);
+    bool isGone(const MEvent *aEvent) const;
+    void tellOverruled(const QString &aWhat, QWidget *aScreen);
     void tellIfNotKept(bool aKept, const QString &aWhy, QWidget *aScreen);
 
     EventStorage *events;

@@ -33,6 +33,18 @@ QString sharedAt(const QDateTime &aWhen, const QDateTime &aNow)
     return tr("Shared with the site's calendar at %1.").arg(moment(aWhen, aNow));
 }
 
+QString changeOverruled()
+{
+    return tr("The change made on this board was not kept: the event was changed or removed elsewhere while it "
+              "was open, and the server's version stands.");
+}
+
+QString removalOverruled()
+{
+    return tr("The event was not removed on this board: it was changed or removed elsewhere while it was open, "
+              "and the server's version stands.");
+}
+
 QString notShared(const QDateTime &aSince, const QString &aWhy, const QDateTime &aNow)
 {
     if (aSince.isNull())
