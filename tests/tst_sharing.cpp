@@ -509,7 +509,8 @@ void TestSharing::editOfEventGoneWhileOpenIsTold_data()
     QTest::newRow("changed here, removed elsewhere") << false << true << false << notChanged << QStringList();
     QTest::newRow("changed here and elsewhere") << false << false << false << notChanged << changed;
     QTest::newRow("removed here, changed elsewhere") << false << false << true << notRemoved << changed;
-    QTest::newRow("this board's own, removed here and elsewhere") << true << true << true << notRemoved << QStringList();
+    QTest::newRow("this board's own, removed here and elsewhere")
+        << true << true << true << notRemoved << QStringList();
 }
 
 void TestSharing::editOfEventGoneWhileOpenIsTold()
