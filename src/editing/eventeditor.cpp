@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <cstdio>
 
 EventEditor::EventEditor(EventStorage *aStorage, MEventModel *aCatalogue, ScheduleFile *aSchedule, QObject *parent)
@@ -119,7 +120,8 @@ void EventEditor::remove(MEvent *aEvent, QWidget *aScreen)
 // open, or put another in its place.
 bool EventEditor::isGone(const MEvent *aEvent) const
 {
-    return !events->dayEvents(aEvent->date()).contains(aEvent);
+    const QList<MEvent *> day = events->dayEvents(aEvent->date());
+    return std::find(day.cbegin(), day.cend(), aEvent) == day.cend();
 }
 
 // The journal says what was overruled too.
