@@ -120,13 +120,18 @@ ChildProgram::~ChildProgram()
         ::close(errFd);
 }
 
+int ChildProgram::limit(int aMilliseconds)
+{
+    return aMilliseconds * SLOW_BUILD_FACTOR;
+}
+
 bool ChildProgram::finish(int aSeconds)
 {
     if (pid <= 0) {
         whyNot = commandLine + " could not be started";
         return false;
     }
-    const int seconds = aSeconds * SLOW_BUILD_FACTOR;
+    const int seconds = limit(aSeconds * 1000) / 1000;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     if (readBoth(outFd, &out, errFd, &err, deadline) && reap(pid, &status, deadline)) {
         ended = true;

@@ -26,6 +26,10 @@ public:
     // be started or did not end in time, when it is killed and failure()
     // says what did not come.
     bool finish(int aSeconds = 10);
+    // A wait of aMilliseconds for what a started program does, such as
+    // its first write to a file, made longer in the slow builds, where the
+    // program starts up to thirty times slower than in a plain one.
+    static int limit(int aMilliseconds);
     QByteArray failure() const;
     bool exitedWith(int aCode) const;
     bool killed() const;

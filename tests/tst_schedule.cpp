@@ -997,7 +997,7 @@ void TestSchedule::sharingProgramStarts()
                   QStringList{"-platform", "offscreen", "--schedule", path, "--share", collection} + options,
                   {"CREDENTIALS_DIRECTORY=" + QFile::encodeName(folder->filePath(QStringLiteral("credentials")))});
     QVERIFY(program.pid > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + "-wal"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + "-wal"), Child::limit(5000));
     QCOMPARE(::kill(program.pid, SIGTERM), 0);
     QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(0), program.err.constData());
@@ -1014,7 +1014,7 @@ void TestSchedule::programKeepsInTheFileItIsGiven()
     Child program(QStringLiteral(PROGRAM_PATH), {"-platform", "offscreen", "--schedule", path}, {});
     QVERIFY(program.pid > 0);
     const auto aside = [this] { return QDir(folder->path()).entryList({"schedule.db.unusable-*"}); };
-    QTRY_VERIFY_WITH_TIMEOUT(aside().size() == 1 && QFileInfo::exists(path + "-wal"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(aside().size() == 1 && QFileInfo::exists(path + "-wal"), Child::limit(5000));
     QCOMPARE(::kill(program.pid, SIGTERM), 0);
     QVERIFY2(program.finish(), program.failure().constData());
     QVERIFY2(program.exitedWith(0), program.err.constData());
@@ -1662,7 +1662,7 @@ void TestSchedule::holderIsNamed()
     writeSchedule(path, 2);
     Child holder(QCoreApplication::applicationFilePath(), {}, {"SCHEDULE_HOLD_CHILD=" + QFile::encodeName(path)});
     QVERIFY2(holder.pid > 0, holder.failure().constData());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + ".held"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path + ".held"), Child::limit(5000));
 
     auto program = std::make_unique<Program>(path);
     QVERIFY(QTest::qWaitForWindowExposed(&program->window));
