@@ -157,6 +157,9 @@ void MainWindow::addButtonClicked()
 void MainWindow::viewButtonClicked()
 {
     ViewDialog *calendar = new ViewDialog(&storage, editor, onBoard ? DayOrder::OfDay : DayOrder::OfAdding, this);
+    // A sync goes on while the calendar is open.
+    if (shared)
+        connect(shared.get(), &SharedSchedule::eventsChanged, calendar, &ViewDialog::refillCalendar);
     calendar->exec();
     calendar->deleteLater();
 }

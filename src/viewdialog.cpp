@@ -84,10 +84,14 @@ void ViewDialog::viewDay(QDate date)
     ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), editor, order, this);
     details->exec();
     details->deleteLater();
-    if (editor) {
-        // Days whose events were removed or moved lose their marks.
-        form->calendarWidget->setDateTextFormat(QDate(), QTextCharFormat());
-        fillCalendar(storage);
-        keepSelectedDayGround();
-    }
+    if (editor)
+        refillCalendar();
+}
+
+void ViewDialog::refillCalendar()
+{
+    // Days whose events were removed or moved lose their marks.
+    form->calendarWidget->setDateTextFormat(QDate(), QTextCharFormat());
+    fillCalendar(storage);
+    keepSelectedDayGround();
 }

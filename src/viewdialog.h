@@ -26,6 +26,11 @@ public:
 
     void fillCalendar(EventStorage *aStorage);
 
+public slots:
+    // Marks the days anew, for events that came, moved or went while the
+    // calendar was open.
+    void refillCalendar();
+
 private slots:
     void viewDay(QDate date);
 

@@ -218,6 +218,7 @@ private slots:
     void officeEventChangedKeepsWhatTheBoardDoesNotKnow();
     void seriesIsShownButNotEdited();
     void manyOfficeEventsAllShow();
+    void openCalendarFollowsTheSync();
     void bothChangedServersVersionStandsAndIsTold();
     void editOfEventGoneWhileOpenIsTold_data();
     void editOfEventGoneWhileOpenIsTold();
@@ -231,6 +232,7 @@ private slots:
 private:
     std::unique_ptr<Board> board();
     bool putOffice(const QString &aName, const QByteArray &aObject);
+    bool removeOffice(const QString &aName);
     QByteArray serverText(const QString &aUid);
 
     RadicaleServer radicale;
@@ -272,6 +274,15 @@ bool TestSharing::putOffice(const QString &aName, const QByteArray &aObject)
     QSignalSpy stored(&office, &CalDavClient::stored);
     office.put(aName, aObject, QByteArray());
     return stored.wait(Wait);
+}
+
+bool TestSharing::removeOffice(const QString &aName)
+{
+    CalDavClient office(radicale.calendarUrl(calendar), RadicaleServer::user(), RadicaleServer::password());
+    office.setCaFile(radicale.caFile());
+    QSignalSpy removed(&office, &CalDavClient::removed);
+    office.remove(aName, QByteArray());
+    return removed.wait(Wait);
 }
 
 QByteArray TestSharing::serverText(const QString &aUid)
@@ -467,6 +478,30 @@ void TestSharing::manyOfficeEventsAllShow()
     site = std::make_unique<Board>(file, radicale.calendarUrl(calendar), radicale.caFile());
     QTRY_COMPARE_WITH_TIMEOUT(sortedPanel(), shown, Wait);
     QVERIFY(radicale.restart());
+}
+
+// The calendar left open while a sync brings the office's two days and
+// another takes them away marks them and then no longer, without being
+// opened again.
+void TestSharing::openCalendarFollowsTheSync()
+{
+    auto site = board();
+    const QDate second = Today.addDays(1);
+    ModalScript script;
+    script.when("ViewDialog", [&](QWidget *screen) {
+        QCalendarWidget *calendar = GuiTest::calendarOf(screen);
+        QVERIFY(!GuiTest::looksMarked(GuiTest::dayGround(calendar, second)));
+        QVERIFY(putOffice(QStringLiteral("holiday.ics"), Holiday));
+        QVERIFY(site->syncOnce());
+        QTRY_VERIFY_WITH_TIMEOUT(GuiTest::looksMarked(GuiTest::dayGround(calendar, second)), Wait);
+        QVERIFY(removeOffice(QStringLiteral("holiday.ics")));
+        QVERIFY(site->syncOnce());
+        QTRY_VERIFY_WITH_TIMEOUT(!GuiTest::looksMarked(GuiTest::dayGround(calendar, second)), Wait);
+        clickButton(screen, "backButton");
+    });
+    script.start();
+    clickButton(&site->window, "viewButton");
+    VERIFY_SCRIPT(script);
 }
 
 void TestSharing::bothChangedServersVersionStandsAndIsTold()
