@@ -159,7 +159,7 @@ void MainWindow::viewButtonClicked()
     ViewDialog *calendar = new ViewDialog(&storage, editor, onBoard ? DayOrder::OfDay : DayOrder::OfAdding, this);
     // A sync goes on while the calendar is open.
     if (shared)
-        connect(shared.get(), &SharedSchedule::eventsChanged, calendar, &ViewDialog::refillCalendar);
+        connect(shared.get(), &SharedSchedule::eventsChanged, calendar, &ViewDialog::showEventsAnew);
     calendar->exec();
     calendar->deleteLater();
 }

@@ -84,6 +84,12 @@ void ShowInfoDialog::listTargets(const QList<MEvent *> &aEvents)
     }
 }
 
+void ShowInfoDialog::listDayAnew()
+{
+    if (editor)
+        listTargets(inOrder(editor->storage()->dayEvents(day), order));
+}
+
 void ShowInfoDialog::openEvent(MEvent *aEvent)
 {
     editor->open(aEvent, this);

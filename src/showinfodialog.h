@@ -24,6 +24,11 @@ public:
     ShowInfoDialog(QList<MEvent *> aEvents, EventEditor *aEditor, DayOrder aOrder, QWidget *parent);
     ~ShowInfoDialog() override;
 
+public slots:
+    // Lists the day's events anew, for those that came, moved or went while
+    // the list was open; an emptied day stays open until the person leaves.
+    void listDayAnew();
+
 private:
     void listTargets(const QList<MEvent *> &aEvents);
     void openEvent(MEvent *aEvent);

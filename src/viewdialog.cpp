@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTextCharFormat>
 
+#include <utility>
+
 ViewDialog::ViewDialog(EventStorage *aStorage, QWidget *parent) : ViewDialog(aStorage, nullptr, parent)
 {
 }
@@ -81,11 +83,18 @@ void ViewDialog::viewDay(QDate date)
 {
     if (storage->size() <= 0 || !storage->dateHasEvent(date))
         return;
-    ShowInfoDialog *details = new ShowInfoDialog(storage->dayEvents(date), editor, order, this);
+    details = new ShowInfoDialog(storage->dayEvents(date), editor, order, this);
     details->exec();
-    details->deleteLater();
+    std::exchange(details, nullptr)->deleteLater();
     if (editor)
         refillCalendar();
+}
+
+void ViewDialog::showEventsAnew()
+{
+    refillCalendar();
+    if (details)
+        details->listDayAnew();
 }
 
 void ViewDialog::refillCalendar()

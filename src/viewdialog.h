@@ -8,6 +8,7 @@
 
 class EventEditor;
 class EventStorage;
+class ShowInfoDialog;
 class Ui_ViewDialog;
 
 // A month calendar with every day that holds events on a green ground; a
@@ -27,20 +28,22 @@ public:
     void fillCalendar(EventStorage *aStorage);
 
 public slots:
-    // Marks the days anew, for events that came, moved or went while the
-    // calendar was open.
-    void refillCalendar();
+    // Marks the days, and lists the open day's events, anew, for events that
+    // came, moved or went while the calendar was open.
+    void showEventsAnew();
 
 private slots:
     void viewDay(QDate date);
 
 private:
     void keepSelectedDayGround();
+    void refillCalendar();
 
     Ui_ViewDialog *form;
     EventStorage *storage;
     EventEditor *editor;
     DayOrder order;
+    ShowInfoDialog *details = nullptr;
 };
 
 #endif

@@ -218,7 +218,7 @@ private slots:
     void officeEventChangedKeepsWhatTheBoardDoesNotKnow();
     void seriesIsShownButNotEdited();
     void manyOfficeEventsAllShow();
-    void openCalendarFollowsTheSync();
+    void openScreensFollowTheSync();
     void bothChangedServersVersionStandsAndIsTold();
     void editOfEventGoneWhileOpenIsTold_data();
     void editOfEventGoneWhileOpenIsTold();
@@ -481,27 +481,41 @@ void TestSharing::manyOfficeEventsAllShow()
 }
 
 // The calendar left open while a sync brings the office's two days and
-// another takes them away marks them and then no longer, without being
-// opened again.
-void TestSharing::openCalendarFollowsTheSync()
+// another takes them away marks them and then no longer, and so does the
+// day's list left open, without being opened again.
+void TestSharing::openScreensFollowTheSync()
 {
     auto site = board();
+    QVERIFY(GuiTest::add(site->window, {0, Today, 14, 16}));
     const QDate second = Today.addDays(1);
+    const auto officeComesAndGoes
+        = [&site, this](const std::function<bool()> &aShown, const std::function<bool()> &aGone) {
+              QVERIFY(putOffice(QStringLiteral("holiday.ics"), Holiday));
+              QVERIFY(site->syncOnce());
+              QTRY_VERIFY_WITH_TIMEOUT(aShown(), Wait);
+              QVERIFY(removeOffice(QStringLiteral("holiday.ics")));
+              QVERIFY(site->syncOnce());
+              QTRY_VERIFY_WITH_TIMEOUT(aGone(), Wait);
+          };
     ModalScript script;
-    script.when("ViewDialog", [&](QWidget *screen) {
-        QCalendarWidget *calendar = GuiTest::calendarOf(screen);
-        QVERIFY(!GuiTest::looksMarked(GuiTest::dayGround(calendar, second)));
-        QVERIFY(putOffice(QStringLiteral("holiday.ics"), Holiday));
-        QVERIFY(site->syncOnce());
-        QTRY_VERIFY_WITH_TIMEOUT(GuiTest::looksMarked(GuiTest::dayGround(calendar, second)), Wait);
-        QVERIFY(removeOffice(QStringLiteral("holiday.ics")));
-        QVERIFY(site->syncOnce());
-        QTRY_VERIFY_WITH_TIMEOUT(!GuiTest::looksMarked(GuiTest::dayGround(calendar, second)), Wait);
-        clickButton(screen, "backButton");
-    });
-    script.start();
-    clickButton(&site->window, "viewButton");
-    VERIFY_SCRIPT(script);
+    script
+        .when("ViewDialog",
+              [&](QWidget *screen) {
+                  QCalendarWidget *calendar = GuiTest::calendarOf(screen);
+                  const auto marked
+                      = [calendar, second] { return GuiTest::looksMarked(GuiTest::dayGround(calendar, second)); };
+                  QVERIFY(!marked());
+                  officeComesAndGoes(marked, [&marked] { return !marked(); });
+                  GuiTest::clickDay(calendar, Today);
+              })
+        .when("ShowInfoDialog", [&](QWidget *day) {
+            const QString own = QStringLiteral("14.5.2031|14-16  Heavy lifting\n");
+            QCOMPARE(GuiTest::dayDetailsText(day), own);
+            officeComesAndGoes([day, own] { return GuiTest::dayDetailsText(day) == own + "0-24  Site closed\n"; },
+                               [day, own] { return GuiTest::dayDetailsText(day) == own; });
+            clickButton(day, "backButton");
+        });
+    QVERIFY(GuiTest::runFromView(site->window, script, false));
 }
 
 void TestSharing::bothChangedServersVersionStandsAndIsTold()
