@@ -125,6 +125,14 @@ int ChildProgram::limit(int aMilliseconds)
     return aMilliseconds * SLOW_BUILD_FACTOR;
 }
 
+QList<QByteArray> ChildProgram::ofBuild(const QByteArray &aProgram)
+{
+    QList<QByteArray> command;
+    if (!QByteArray(EMULATOR).isEmpty())
+        command << EMULATOR;
+    return command << aProgram;
+}
+
 bool ChildProgram::finish(int aSeconds)
 {
     if (pid <= 0) {

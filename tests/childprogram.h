@@ -30,6 +30,10 @@ public:
     // its first write to a file, made longer in the slow builds, where the
     // program starts up to thirty times slower than in a plain one.
     static int limit(int aMilliseconds);
+    // The command that starts aProgram, one of this build's: through the
+    // target's emulator where the tests are cross-built, since a machine
+    // need not have its kernel hand ARM programs to qemu by itself.
+    static QList<QByteArray> ofBuild(const QByteArray &aProgram);
     QByteArray failure() const;
     bool exitedWith(int aCode) const;
     bool killed() const;

@@ -117,10 +117,7 @@ public:
 private:
     static QList<QByteArray> command(const QString &aProgram, const QStringList &aArguments)
     {
-        QList<QByteArray> texts;
-        if (!QByteArray(EMULATOR).isEmpty())
-            texts << EMULATOR;
-        texts << QFile::encodeName(aProgram);
+        QList<QByteArray> texts = ofBuild(QFile::encodeName(aProgram));
         for (const QString &argument : aArguments)
             texts << argument.toLocal8Bit();
         return texts;

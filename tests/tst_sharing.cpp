@@ -492,10 +492,12 @@ void TestSharing::openScreensFollowTheSync()
         = [&site, this](const std::function<bool()> &aShown, const std::function<bool()> &aGone) {
               QVERIFY(putOffice(QStringLiteral("holiday.ics"), Holiday));
               QVERIFY(site->syncOnce());
-              QTRY_VERIFY_WITH_TIMEOUT(aShown(), Wait);
+              // The sync has ended: only the toolkit's showing of new rows
+              // is left.
+              QTRY_VERIFY(aShown());
               QVERIFY(removeOffice(QStringLiteral("holiday.ics")));
               QVERIFY(site->syncOnce());
-              QTRY_VERIFY_WITH_TIMEOUT(aGone(), Wait);
+              QTRY_VERIFY(aGone());
           };
     ModalScript script;
     script
@@ -741,10 +743,8 @@ void TestSharing::settingsThatCannotWorkAreRefusedAtStart()
     write(files.filePath(QStringLiteral("password")), QFile::ReadOwner | QFile::WriteOwner);
     write(files.filePath(QStringLiteral("not-certificates.pem")), QFile::ReadOwner | QFile::WriteOwner);
     const QString schedule = files.filePath(QStringLiteral("refused.schedule"));
-    QList<QByteArray> command;
-    if (!QByteArray(EMULATOR).isEmpty())
-        command << EMULATOR;
-    command << PROGRAM_PATH << "--schedule" << QFile::encodeName(schedule);
+    QList<QByteArray> command = ChildProgram::ofBuild(PROGRAM_PATH);
+    command << "--schedule" << QFile::encodeName(schedule);
     for (const QString &argument : std::as_const(arguments))
         command << argument.toUtf8();
     ChildProgram program(command, {"QT_QPA_PLATFORM=offscreen"});

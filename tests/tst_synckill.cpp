@@ -75,13 +75,7 @@ bool TestSyncKill::runBoard(int aRound, int aKillAfterUs, bool *aKilled, qint64 
         environment.append("SYNCKILL_ROUND=" + QByteArray::number(aRound));
     if (aKillAfterUs > 0)
         environment.append("SYNCKILL_AFTER_US=" + QByteArray::number(aKillAfterUs));
-    // Named with its emulator where the tests run emulated: a machine need
-    // not have the kernel hand ARM programs to qemu by itself.
-    QList<QByteArray> command;
-    if (!QByteArray(EMULATOR).isEmpty())
-        command << EMULATOR;
-    command << CHILD_PATH;
-    ChildProgram board(command, environment);
+    ChildProgram board(ChildProgram::ofBuild(CHILD_PATH), environment);
     if (!board.finish(30)) {
         qWarning("%s", board.failure().constData());
         return false;
