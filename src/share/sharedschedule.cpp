@@ -73,8 +73,8 @@ void SharedSchedule::takeUntaken(const QStringList &aUids)
     QStringList gone;
     QStringList stale;
     for (const QString &uid : sync->untaken()) {
-        // One the person removed since is marked still: nothing is left of
-        // it to take anything.
+        // Marked still for an event that the person has removed since: no
+        // row is left to take it.
         if (!fileEvent(uid))
             stale.append(uid);
         else if (std::binary_search(aUids.cbegin(), aUids.cend(), uid))
