@@ -443,6 +443,7 @@ public:
         return note(QStringLiteral("change %1 %2-%3").arg(aId).arg(aEvent->startTime()).arg(aEvent->endTime()));
     }
     bool removed(const QString &aId) override { return note("remove " + aId); }
+    bool taken(const QString &aId) override { return note("take " + aId); }
 
     QStringList told() const
     {
@@ -2258,8 +2259,9 @@ void TestSchedule::killedProgramLosesNothing()
 }
 
 // What the person did is told in the transaction that writes it, and only
-// then: a write that fails tells nothing, and what came from outside is not
-// told back. The outbox's table in the file is no damage to it.
+// then: a write that fails tells nothing, and what came from outside is
+// told as taken, not as the person's. The outbox's table in the file is no
+// damage to it.
 void TestSchedule::outboxIsToldInTheWritesTransaction()
 {
     Types types;
@@ -2290,7 +2292,7 @@ void TestSchedule::outboxIsToldInTheWritesTransaction()
         first.setTime(6, 7);
         QVERIFY(file.takeChange(&first));
         QVERIFY(file.takeRemoval(&second));
-        QCOMPARE(outbox.told().size(), 3);
+        QCOMPARE(outbox.told().mid(3), (QStringList{"take " + firstId, "take " + secondId}));
         QVERIFY(file.remove(&first));
         QCOMPARE(outbox.told().last(), "remove " + firstId);
         file.sendThrough(nullptr);

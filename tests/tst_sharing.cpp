@@ -109,7 +109,11 @@ const QByteArray Holiday = "BEGIN:VCALENDAR\r\n"
 // its sync run by the test rather than by the clock.
 struct Board
 {
-    Board(const QString &aPath, const QUrl &aCalendar, const QString &aCaFile) : schedule(aPath)
+    // aBeforeScreens, when given, is handed the sync before the window takes
+    // it, so that what it connects runs before the window's own slots.
+    Board(const QString &aPath, const QUrl &aCalendar, const QString &aCaFile,
+          const std::function<void(ShareSync *)> &aBeforeScreens = {})
+        : schedule(aPath)
     {
         window.keepIn(&schedule);
         ShareSettings settings;
@@ -119,6 +123,8 @@ struct Board
             client->setCaFile(aCaFile);
         sync = std::make_unique<ShareSync>(schedule.sqlDatabase(), client.get());
         sync->setInterval(24 * 3600 * 1000);
+        if (aBeforeScreens)
+            aBeforeScreens(sync.get());
         window.shareThrough(sync.get());
         window.show();
     }
@@ -213,6 +219,8 @@ private slots:
     void acceptedEventTravelsAndStays_data();
     void acceptedEventTravelsAndStays();
     void changeAndRemovalTravelBothWays();
+    void killBeforeTheFileTakesTheSyncIsMended_data();
+    void killBeforeTheFileTakesTheSyncIsMended();
     void officeEventsShow_data();
     void officeEventsShow();
     void officeEventChangedKeepsWhatTheBoardDoesNotKnow();
@@ -358,6 +366,66 @@ void TestSharing::changeAndRemovalTravelBothWays()
     QVERIFY(second->syncOnce());
     QCOMPARE(GuiTest::panel(second->window), QStringList());
     QCOMPARE(GuiTest::view(second->window, {Today}), QStringList{QString()});
+}
+
+void TestSharing::killBeforeTheFileTakesTheSyncIsMended_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QStringList>("today");
+    QTest::newRow("changed on the other board") << false << QStringList{"Concrete pouring | Time: 15 - 18"};
+    QTest::newRow("removed on the other board") << true << QStringList();
+}
+
+// A board killed after its sync committed what the other board did to one
+// of its events, and before its own row took it: at the next start the row
+// takes it, where it used to keep the old version, or an event the server
+// had lost, for good.
+void TestSharing::killBeforeTheFileTakesTheSyncIsMended()
+{
+    QFETCH(bool, removed);
+    QFETCH(QStringList, today);
+    auto first = board();
+    auto second = board();
+    QVERIFY(GuiTest::add(first->window, {0, Today, 14, 16}));
+    QVERIFY(first->syncOnce());
+    QVERIFY(second->syncOnce());
+    if (removed) {
+        QVERIFY(onEvent(
+            second->window, Today, 0, [](QWidget *screen) { clickButton(screen, "removeButton"); }, removeIt, false));
+    } else {
+        QVERIFY(onEvent(
+            second->window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
+            [](ModalScript &aScript) { changeHours(aScript, Today, 15, 18, true, 1); }, true));
+    }
+    QVERIFY(second->syncOnce());
+
+    // The file and its log as a kill leaves them, copied when the sync
+    // tells what it committed and before the window's slots write the row.
+    const QString path = first->schedule.fileName();
+    const QString killed = files.filePath(QStringLiteral("killed%1.schedule").arg(boards));
+    bool copied = false;
+    const auto copyOnce = [&] {
+        if (!copied)
+            copied = QFile::copy(path, killed) && QFile::copy(path + "-wal", killed + "-wal");
+    };
+    first.reset();
+    first = std::make_unique<Board>(path, radicale.calendarUrl(calendar), radicale.caFile(), [&](ShareSync *aSync) {
+        QObject::connect(aSync, &ShareSync::eventsArrived, aSync, copyOnce);
+        QObject::connect(aSync, &ShareSync::eventsGone, aSync, copyOnce);
+    });
+    QVERIFY(first->syncOnce());
+    QCOMPARE(GuiTest::panel(first->window), today);
+    first.reset();
+    QVERIFY(copied);
+
+    // Started again with no sync, which would bring the server's version.
+    auto restarted = std::make_unique<Board>(killed, radicale.calendarUrl(calendar), radicale.caFile());
+    QTRY_COMPARE(GuiTest::panel(restarted->window), today);
+    // And it stays so: the mend was written, once.
+    restarted.reset();
+    restarted = std::make_unique<Board>(killed, radicale.calendarUrl(calendar), radicale.caFile());
+    QTRY_COMPARE(GuiTest::panel(restarted->window), today);
+    QCOMPARE(restarted->sync->untaken(), QStringList());
 }
 
 void TestSharing::officeEventsShow_data()

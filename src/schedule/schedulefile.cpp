@@ -783,7 +783,8 @@ bool ScheduleFile::writeEdits(const QSqlDatabase &aDatabase)
                 return false;
             }
             // An event removed before it was ever written went nowhere.
-            if (outbox && deletion.numRowsAffected() > 0 && !removedElsewhere.contains(id) && !outbox->removed(id)) {
+            if (outbox && deletion.numRowsAffected() > 0
+                && !(removedElsewhere.contains(id) ? outbox->taken(id) : outbox->removed(id))) {
                 fail(aDatabase.lastError());
                 return false;
             }
@@ -810,8 +811,8 @@ bool ScheduleFile::writeEdits(const QSqlDatabase &aDatabase)
             fail(update.lastError());
             return false;
         }
-        if (outbox && update.numRowsAffected() > 0 && !changedElsewhere.contains(place)
-            && !outbox->changed(event, entry.id)) {
+        if (outbox && update.numRowsAffected() > 0
+            && !(changedElsewhere.contains(place) ? outbox->taken(entry.id) : outbox->changed(event, entry.id))) {
             fail(aDatabase.lastError());
             return false;
         }

@@ -55,8 +55,9 @@ public:
     // in the order. False as for remove().
     bool change(const MEvent *aEvent);
     // The same, for what another board or the office did to one of the
-    // file's events: written as change() and remove() write, and told to no
-    // outbox, since it came from outside.
+    // file's events: written as change() and remove() write, and told to
+    // the outbox as taken, not as the person's own, since it came from
+    // outside.
     bool takeChange(const MEvent *aEvent);
     bool takeRemoval(const MEvent *aEvent);
     // Tells aOutbox of every keep, change and removal from now on.

@@ -38,12 +38,14 @@ SharedSchedule::SharedSchedule(EventStorage *aStorage, const QAbstractItemModel 
     connect(sync, &ShareSync::malformedObject, this,
             [this](const QString &aHref, const QString &aWhy) { journal(ShareText::malformed(aHref, aWhy)); });
     connect(sync, &ShareSync::statusChanged, this, &SharedSchedule::journalFailure);
+    sync->setBoardRows([this](const QString &aUid) { return fileEvent(aUid) != nullptr; });
     file->sendThrough(this);
 }
 
 SharedSchedule::~SharedSchedule()
 {
     file->sendThrough(nullptr);
+    sync->setBoardRows({});
     for (const QList<MEvent *> &events : std::as_const(shown)) {
         for (MEvent *event : events) {
             storage->removeEvent(event);
@@ -56,10 +58,39 @@ SharedSchedule::~SharedSchedule()
 void SharedSchedule::load()
 {
     const QStringList uids = sync->uids();
+    // Before the file's events are taken for ones it kept before sharing:
+    // one that the server lost is not sent again.
+    takeUntaken(uids);
     // A file shared for the first time sends what it kept before.
     if (uids.isEmpty())
         queueKeptEvents();
     wait(uids, false);
+}
+
+void SharedSchedule::takeUntaken(const QStringList &aUids)
+{
+    QStringList arrived;
+    QStringList gone;
+    QStringList stale;
+    for (const QString &uid : sync->untaken()) {
+        // Marked still for an event that the person has removed since: no
+        // row is left to take it.
+        if (!fileEvent(uid))
+            stale.append(uid);
+        else if (std::binary_search(aUids.cbegin(), aUids.cend(), uid))
+            arrived.append(uid);
+        else
+            gone.append(uid);
+    }
+    if (!stale.isEmpty()
+        && !queueInTransaction([this, &stale] {
+               return std::all_of(stale.cbegin(), stale.cend(),
+                                  [this](const QString &aUid) { return sync->dropUntaken(aUid); });
+           }))
+        journal(lastFailure);
+    if (!gone.isEmpty())
+        leave(gone);
+    wait(arrived, true);
 }
 
 bool SharedSchedule::isShowing() const
@@ -227,6 +258,11 @@ bool SharedSchedule::removed(const QString &aId)
     return sync->queueRemove(aId);
 }
 
+bool SharedSchedule::taken(const QString &aId)
+{
+    return sync->dropUntaken(aId);
+}
+
 void SharedSchedule::arrive(const QStringList &aUids)
 {
     wait(aUids, true);
@@ -300,8 +336,11 @@ void SharedSchedule::takeIntoFile(MEvent *aEvent, const QString &aUid)
     if (type.isValid() && type.model() == catalogue) {
         const CalendarObject::Occurrence &day = days.constFirst();
         if (aEvent->eventType() == type && aEvent->date() == day.day && aEvent->startTime() == day.startHour
-            && aEvent->endTime() == day.endHour)
+            && aEvent->endTime() == day.endHour) {
+            if (!queueInTransaction([this, &aUid] { return sync->dropUntaken(aUid); }))
+                journal(lastFailure);
             return;
+        }
         aEvent->setEventType(type);
         aEvent->setDate(day.day);
         aEvent->setTime(day.startHour, day.endHour);

@@ -65,6 +65,7 @@ public:
     bool added(const MEvent *aEvent, const QString &aId) override;
     bool changed(const MEvent *aEvent, const QString &aId) override;
     bool removed(const QString &aId) override;
+    bool taken(const QString &aId) override;
 
 signals:
     // What the storage holds has changed through a sync.
@@ -84,6 +85,9 @@ private:
     // Emits eventsChanged() for all shown so far.
     void tell();
     void queueKeptEvents();
+    // What the last run's sync recorded of the file's events and a kill
+    // kept from their rows, taken now.
+    void takeUntaken(const QStringList &aUids);
     void wait(const QStringList &aUids, bool aArrived);
     CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId) const;
     MEvent *fileEvent(const QString &aId);

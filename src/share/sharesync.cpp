@@ -34,6 +34,8 @@ const char StateTable[] = "CREATE TABLE IF NOT EXISTS share_state (name TEXT PRI
 // Objects a sync could not fetch, which the token has moved past: the next
 // sync asks for them again.
 const char RefetchTable[] = "CREATE TABLE IF NOT EXISTS share_refetch (href TEXT PRIMARY KEY)";
+// The board's own events whose row has yet to take what a sync recorded.
+const char UntakenTable[] = "CREATE TABLE IF NOT EXISTS share_untaken (uid TEXT PRIMARY KEY)";
 // What the sync records in one turn of the event loop, well inside a frame
 // at 60 Hz with the commit that follows, so that the board keeps answering
 // while 10,000 objects arrive.
@@ -67,7 +69,7 @@ bool ShareSync::makeTables()
     QSqlQuery query(database);
     return commitOrRollBack(query.exec(QLatin1String(QueueTable)) && query.exec(QLatin1String(ObjectTable))
                             && query.exec(QLatin1String(ObjectIndex)) && query.exec(QLatin1String(StateTable))
-                            && query.exec(QLatin1String(RefetchTable)));
+                            && query.exec(QLatin1String(RefetchTable)) && query.exec(QLatin1String(UntakenTable)));
 }
 
 bool ShareSync::commitOrRollBack(bool aDone)
@@ -128,6 +130,31 @@ bool ShareSync::queueRemove(const QString &aId)
     CalendarObject::BoardEvent event;
     event.id = aId;
     return queue(Operation::Remove, event);
+}
+
+void ShareSync::setBoardRows(const std::function<bool(const QString &)> &aHasRow)
+{
+    hasBoardRow = aHasRow;
+}
+
+QStringList ShareSync::untaken() const
+{
+    QStringList uids;
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("SELECT uid FROM share_untaken ORDER BY uid"))) {
+        while (query.next())
+            uids.append(query.value(0).toString());
+    }
+    return uids;
+}
+
+bool ShareSync::dropUntaken(const QString &aUid)
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("DELETE FROM share_untaken WHERE uid = ?")))
+        return false;
+    query.addBindValue(aUid);
+    return query.exec();
 }
 
 int ShareSync::queued() const
@@ -425,6 +452,7 @@ void ShareSync::arrive(const QString &aUid)
         return;
     outcome.gone.remove(aUid);
     outcome.arrived.insert(aUid);
+    moved.append(aUid);
 }
 
 void ShareSync::leave(const QString &aUid)
@@ -433,6 +461,27 @@ void ShareSync::leave(const QString &aUid)
         return;
     outcome.arrived.remove(aUid);
     outcome.gone.insert(aUid);
+    moved.append(aUid);
+}
+
+bool ShareSync::markUntaken()
+{
+    const QStringList uids = std::exchange(moved, {});
+    if (!hasBoardRow)
+        return true;
+    QSqlQuery query(database);
+    bool prepared = false;
+    for (const QString &uid : uids) {
+        if (!hasBoardRow(uid))
+            continue;
+        if (!prepared && !query.prepare(QStringLiteral("INSERT OR IGNORE INTO share_untaken (uid) VALUES (?)")))
+            return false;
+        prepared = true;
+        query.bindValue(0, uid);
+        if (!query.exec())
+            return false;
+    }
+    return true;
 }
 
 void ShareSync::tellMoves(Outcome *aOutcome)
@@ -448,6 +497,7 @@ void ShareSync::tellMoves(Outcome *aOutcome)
 bool ShareSync::begin()
 {
     saved = outcome;
+    moved.clear();
     if (database.transaction())
         return true;
     finish(false, tr("The schedule file could not be written."));
@@ -456,7 +506,7 @@ bool ShareSync::begin()
 
 bool ShareSync::end(bool aDone)
 {
-    if (commitOrRollBack(aDone))
+    if (commitOrRollBack(aDone && markUntaken()))
         return true;
     outcome = saved;
     finish(false, tr("The schedule file could not be written."));

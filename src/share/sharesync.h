@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
+
 class QSqlQuery;
 class QTimer;
 
@@ -55,6 +57,17 @@ public:
     bool queueChange(const CalendarObject::BoardEvent &aEvent);
     bool queueRemove(const QString &aId);
     int queued() const;
+
+    // Which events have a row of the board's own beside these tables, one
+    // that the board brings up to date once told of what the server did to
+    // it. What a sync records of such an event is also marked untaken, in
+    // the same transaction, and the mark is dropped in the transaction that
+    // writes the board's row (dropUntaken, like the queue's calls, runs no
+    // transaction of its own): a board killed in between finds the event
+    // in untaken() at its next start. None is marked while unset.
+    void setBoardRows(const std::function<bool(const QString &aUid)> &aHasRow);
+    QStringList untaken() const;
+    bool dropUntaken(const QString &aUid);
 
     // The events the board is to show as shared: those the server is known
     // to hold and those queued to be added, less those queued to be
@@ -171,6 +184,9 @@ private:
     bool storeOne(int aIndex);
     void arrive(const QString &aUid);
     void leave(const QString &aUid);
+    // Marks the board's own events among those that arrived or left in the
+    // transaction that ends now.
+    bool markUntaken();
     // Tells what arrived and left in aOutcome, and takes it out of it.
     void tellMoves(Outcome *aOutcome);
     bool commitOrRollBack(bool aDone);
@@ -211,6 +227,9 @@ private:
     SharePace pace;
     Outcome outcome;
     Outcome saved;
+    std::function<bool(const QString &)> hasBoardRow;
+    // The UIDs that arrived or left in the transaction begun.
+    QStringList moved;
     int skipped = 0;
     QDateTime succeeded;
     QDateTime failing;
