@@ -82,11 +82,10 @@ void SharedSchedule::takeUntaken(const QStringList &aUids)
         else
             gone.append(uid);
     }
-    if (!stale.isEmpty()
-        && !queueInTransaction([this, &stale] {
-               return std::all_of(stale.cbegin(), stale.cend(),
-                                  [this](const QString &aUid) { return sync->dropUntaken(aUid); });
-           }))
+    if (!stale.isEmpty() && !queueInTransaction([this, &stale] {
+            return std::all_of(stale.cbegin(), stale.cend(),
+                               [this](const QString &aUid) { return sync->dropUntaken(aUid); });
+        }))
         journal(lastFailure);
     if (!gone.isEmpty())
         leave(gone);
@@ -129,7 +128,8 @@ void SharedSchedule::showWaiting()
     QElapsedTimer clock;
     clock.start();
     bool showed = false;
-    for (int taken = 0; waitingFrom < waiting.size() && (taken < ShownAtOnce || clock.elapsed() < Budget); ++taken) {
+    for (int shownNow = 0; waitingFrom < waiting.size() && (shownNow < ShownAtOnce || clock.elapsed() < Budget);
+         ++shownNow) {
         const QString uid = waiting.at(waitingFrom++);
         const auto found = waitingArrived.find(uid);
         if (found == waitingArrived.end())

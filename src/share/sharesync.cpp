@@ -139,13 +139,13 @@ void ShareSync::setBoardRows(const std::function<bool(const QString &)> &aHasRow
 
 QStringList ShareSync::untaken() const
 {
-    QStringList uids;
+    QStringList marked;
     QSqlQuery query(database);
     if (query.exec(QStringLiteral("SELECT uid FROM share_untaken ORDER BY uid"))) {
         while (query.next())
-            uids.append(query.value(0).toString());
+            marked.append(query.value(0).toString());
     }
-    return uids;
+    return marked;
 }
 
 bool ShareSync::dropUntaken(const QString &aUid)
@@ -466,12 +466,12 @@ void ShareSync::leave(const QString &aUid)
 
 bool ShareSync::markUntaken()
 {
-    const QStringList uids = std::exchange(moved, {});
+    const QStringList movedNow = std::exchange(moved, {});
     if (!hasBoardRow)
         return true;
     QSqlQuery query(database);
     bool prepared = false;
-    for (const QString &uid : uids) {
+    for (const QString &uid : movedNow) {
         if (!hasBoardRow(uid))
             continue;
         if (!prepared && !query.prepare(QStringLiteral("INSERT OR IGNORE INTO share_untaken (uid) VALUES (?)")))
