@@ -459,7 +459,8 @@ void TestSharing::editsWithoutSharingAreSentLater()
                  (QStringList{"Concrete pouring | Time: 15 - 18", "Heavy lifting | Time: 20 - 22"}));
     }
     {
-        // A file never shared is given none of the sharing's tables.
+        // A file never shared holds none of the sharing's tables, and is
+        // given no queue.
         ScheduleFile alone(files.filePath(QStringLiteral("alone%1.schedule").arg(boards)));
         MainWindow window;
         window.keepIn(&alone);
