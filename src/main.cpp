@@ -8,6 +8,7 @@
 #include "schedule/schedulefile.h"
 #include "schedule/schedulepath.h"
 #include "share/caldavclient.h"
+#include "share/sharequeue.h"
 #include "share/sharesettings.h"
 #include "share/sharesync.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<ScheduleFile> schedule;
     std::unique_ptr<CalDavClient> client;
     std::unique_ptr<ShareSync> sync;
+    std::unique_ptr<ShareQueue> queue;
     MainWindow window(nullptr);
     if (kiosk) {
         window.askBeforeLeaving();
@@ -98,6 +100,10 @@ int main(int argc, char *argv[])
                 QTimer::singleShot(0, sync.get(), &ShareSync::start);
             });
         });
+    } else if (options.shareAddress().isEmpty() && schedule && schedule->isKeeping()) {
+        // A file shared before keeps its queue while it is not shared, so
+        // that what the person does now is sent once it is shared again.
+        new WhenPainted(&window, [&] { queue = ShareQueue::ofSharedFile(schedule.get()); });
     } else if (!options.shareAddress().isEmpty()) {
         // What would be shared is what the file keeps: the window has said
         // why it keeps nothing, and the journal is told that nothing is

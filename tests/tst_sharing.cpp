@@ -5,6 +5,7 @@
 #include "radicaleserver.h"
 #include "schedule/schedulefile.h"
 #include "share/caldavclient.h"
+#include "share/sharequeue.h"
 #include "share/sharesettings.h"
 #include "share/sharesync.h"
 
@@ -221,6 +222,7 @@ private slots:
     void changeAndRemovalTravelBothWays();
     void killBeforeTheFileTakesTheSyncIsMended_data();
     void killBeforeTheFileTakesTheSyncIsMended();
+    void editsWithoutSharingAreSentLater();
     void officeEventsShow_data();
     void officeEventsShow();
     void officeEventChangedKeepsWhatTheBoardDoesNotKnow();
@@ -426,6 +428,55 @@ void TestSharing::killBeforeTheFileTakesTheSyncIsMended()
     restarted = std::make_unique<Board>(killed, radicale.calendarUrl(calendar), radicale.caFile());
     QTRY_COMPARE(GuiTest::panel(restarted->window), today);
     QCOMPARE(restarted->sync->untaken(), QStringList());
+}
+
+// What the person does on a board started without sharing, on a file that
+// it shared before, is sent once it shares again: nothing of it is lost,
+// and a removed event does not come back as another's.
+void TestSharing::editsWithoutSharingAreSentLater()
+{
+    auto first = board();
+    QVERIFY(GuiTest::add(first->window, {0, Today, 14, 16}));
+    QVERIFY(GuiTest::add(first->window, {1, Today, 8, 10}));
+    QVERIFY(first->syncOnce());
+    const QString path = first->schedule.fileName();
+    first.reset();
+    {
+        // As main() starts it with --schedule alone.
+        ScheduleFile schedule(path);
+        MainWindow window;
+        window.keepIn(&schedule);
+        const std::unique_ptr<ShareQueue> queue = ShareQueue::ofSharedFile(&schedule);
+        QVERIFY(queue);
+        window.show();
+        QVERIFY(onEvent(
+            window, Today, 1, [](QWidget *screen) { clickButton(screen, "removeButton"); }, removeIt, true));
+        QVERIFY(onEvent(
+            window, Today, 0, [](QWidget *screen) { clickButton(screen, "changeButton"); },
+            [](ModalScript &aScript) { changeHours(aScript, Today, 15, 18, true, 1); }, true));
+        QVERIFY(GuiTest::add(window, {0, Today, 20, 22}));
+        QCOMPARE(GuiTest::panel(window),
+                 (QStringList{"Concrete pouring | Time: 15 - 18", "Heavy lifting | Time: 20 - 22"}));
+    }
+    {
+        // A file never shared holds none of the sharing's tables, and is
+        // given no queue.
+        ScheduleFile alone(files.filePath(QStringLiteral("alone%1.schedule").arg(boards)));
+        MainWindow window;
+        window.keepIn(&alone);
+        QVERIFY(alone.isKeeping());
+        QVERIFY(!ShareQueue::ofSharedFile(&alone));
+    }
+
+    first = std::make_unique<Board>(path, radicale.calendarUrl(calendar), radicale.caFile());
+    QVERIFY(first->syncOnce());
+    auto second = board();
+    QVERIFY(second->syncOnce());
+    for (Board *site : {first.get(), second.get()}) {
+        QStringList today = GuiTest::panel(site->window);
+        today.sort();
+        QCOMPARE(today, (QStringList{"Concrete pouring | Time: 15 - 18", "Heavy lifting | Time: 20 - 22"}));
+    }
 }
 
 void TestSharing::officeEventsShow_data()

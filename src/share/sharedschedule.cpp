@@ -299,7 +299,7 @@ void SharedSchedule::journalFailure()
     journalledFailure = reason;
 }
 
-CalendarObject::BoardEvent SharedSchedule::boardEvent(const MEvent *aEvent, const QString &aId) const
+CalendarObject::BoardEvent SharedSchedule::boardEvent(const MEvent *aEvent, const QString &aId)
 {
     CalendarObject::BoardEvent event;
     event.id = aId;

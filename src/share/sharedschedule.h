@@ -62,6 +62,9 @@ public:
     bool removeShared(MEvent *aEvent);
     QString failure() const;
 
+    // One of the file's events as the sync's queue takes it.
+    static CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId);
+
     bool added(const MEvent *aEvent, const QString &aId) override;
     bool changed(const MEvent *aEvent, const QString &aId) override;
     bool removed(const QString &aId) override;
@@ -89,7 +92,6 @@ private:
     // kept from their rows, taken now.
     void takeUntaken(const QStringList &aUids);
     void wait(const QStringList &aUids, bool aArrived);
-    CalendarObject::BoardEvent boardEvent(const MEvent *aEvent, const QString &aId) const;
     MEvent *fileEvent(const QString &aId);
     void takeIntoFile(MEvent *aEvent, const QString &aUid);
     void show(const QString &aUid, MEvent *aReused = nullptr);

@@ -53,13 +53,22 @@ ShareSync::ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObje
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ShareSync::syncNow);
-    connect(client, &CalDavClient::stored, this, &ShareSync::onStored);
-    connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
-    connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
-    connect(client, &CalDavClient::synced, this, &ShareSync::onSynced);
-    connect(client, &CalDavClient::fetched, this, &ShareSync::onFetched);
-    connect(client, &CalDavClient::failed, this, &ShareSync::onFailed);
+    if (client) {
+        connect(client, &CalDavClient::stored, this, &ShareSync::onStored);
+        connect(client, &CalDavClient::removed, this, &ShareSync::onRemoved);
+        connect(client, &CalDavClient::conflicted, this, &ShareSync::onConflicted);
+        connect(client, &CalDavClient::synced, this, &ShareSync::onSynced);
+        connect(client, &CalDavClient::fetched, this, &ShareSync::onFetched);
+        connect(client, &CalDavClient::failed, this, &ShareSync::onFailed);
+    }
     valid = makeTables();
+}
+
+bool ShareSync::isSetUpIn(const QSqlDatabase &aDatabase)
+{
+    QSqlQuery query(aDatabase);
+    return query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'share_queue'"))
+        && query.next();
 }
 
 bool ShareSync::makeTables()
@@ -270,7 +279,7 @@ QList<CalendarObject::Occurrence> ShareSync::occurrences(const QString &aUid, co
 
 void ShareSync::syncNow()
 {
-    if (!valid)
+    if (!valid || !client)
         return;
     if (syncing) {
         again = true;

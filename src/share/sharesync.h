@@ -37,7 +37,11 @@ class ShareSync : public QObject
 
 public:
     // The connection stays the caller's; the client must outlive the sync.
+    // With no client the sync only queues, for a run without sharing on a
+    // file that shares: it never syncs.
     ShareSync(const QSqlDatabase &aDatabase, CalDavClient *aClient, QObject *aParent = nullptr);
+    // Whether the database has been shared: it holds the tables of a sync.
+    static bool isSetUpIn(const QSqlDatabase &aDatabase);
 
     // False when the tables could not be made; nothing is then synced.
     bool isValid() const { return valid; }
