@@ -75,7 +75,7 @@ public:
 
     // The events the board is to show as shared: those the server is known
     // to hold and those queued to be added, less those queued to be
-    // removed.
+    // removed; sorted, so that a caller may search it.
     QStringList uids() const;
     // The days and hours the event takes as the board is to show it: the
     // version last synced with the board's queued edits made to it.
