@@ -126,38 +126,39 @@ done
 # The first console: the kiosk takes it from the getty, and gives it back
 # with the login prompt after a stop or Quit (success), or when systemd gives
 # up on it (OnFailure, only where no other job is pending, so that a
-# shutdown goes on), but not after a crash that is started again.
+# shutdown goes on), but not after a crash that is started again. The
+# prompt's command is the stop's, which systemd runs at an end with success
+# only: nothing may run after every end, crashes included, on the way to a
+# crash's restart.
 [[ " $(setting Conflicts) " == *" getty@tty1.service "* ]] || fail "the kiosk does not take the first console from its getty"
 [[ " $(setting OnFailure) " == *" getty@tty1.service "* ]] || fail "a kiosk that is given up does not bring the login prompt back"
 [ "$(setting OnFailureJobMode)" = "fail " ] || fail "the login prompt after the kiosk's failure may cancel a shutdown"
-stop_post=$(setting ExecStopPost | sed 's/^[-+@!:]*//')
-[ -n "$stop_post" ] || fail "nothing brings the login prompt back after the kiosk ends"
+[ -z "$(setting ExecStopPost)" ] || fail "a command runs after every end of the kiosk, a crash's restart waiting for it: $(setting ExecStopPost)"
+stop=$(setting ExecStop | sed 's/^[-+@!:]*//')
+[ -n "$stop" ] || fail "nothing brings the login prompt back after the kiosk ends"
 mkdir "$scratch/bin"
 # Its command, against a systemctl that lists the kiosk's pending job as
-# each case has it: the login prompt only after an end with success that no
-# start follows ("systemctl restart" stops with success too).
+# each case has it: the login prompt only after a stop that no start
+# follows ("systemctl restart" stops with success too).
 cat >"$scratch/bin/systemctl" <<FAKE
 #!/bin/sh
 echo "\$*" >>"$scratch/systemctl.log"
-[ "\$1" != list-jobs ] || [ -z "\$KIOSK_JOB" ] || echo "7 sitescheduler-kiosk.service \$KIOSK_JOB waiting"
+[ "\$1" != list-jobs ] || [ -z "\$KIOSK_JOB" ] || echo "7 sitescheduler-kiosk.service \$KIOSK_JOB running"
 FAKE
 chmod +x "$scratch/bin/systemctl"
-for ending in success: success:restart exit-code: signal: core-dump: timeout:; do
-    result=${ending%:*} job=${ending#*:}
+for job in "" stop restart; do
     rm -f "$scratch/systemctl.log"
     (
-        eval "set -- $stop_post"
-        env PATH="$scratch/bin:$PATH" SERVICE_RESULT="$result" KIOSK_JOB="$job" "$@"
+        eval "set -- $stop"
+        env PATH="$scratch/bin:$PATH" KIOSK_JOB="$job" "$@"
     ) || true
     started=$(grep -c 'start getty@tty1.service' "$scratch/systemctl.log" 2>/dev/null || true)
-    if [[ "$result" = success && -z "$job" ]]; then
-        [ "$started" = 1 ] || fail "no login prompt after the kiosk ends with $result"
+    if [ "$job" != restart ]; then
+        [ "$started" = 1 ] || fail "no login prompt after the kiosk ends${job:+ by a $job}"
         grep -q -- '--job-mode=fail' "$scratch/systemctl.log" \
             || fail "the login prompt after the kiosk's end may cancel a restart or a shutdown"
-    elif [ -n "$job" ]; then
-        [ "${started:-0}" = 0 ] || fail "the login prompt is started by a $job's stop, over the kiosk it starts again"
     else
-        [ "${started:-0}" = 0 ] || fail "the login prompt is started after a crash ($result), over a kiosk that restarts"
+        [ "${started:-0}" = 0 ] || fail "the login prompt is started by a $job's stop, over the kiosk it starts again"
     fi
 done
 

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,10 @@ namespace {
 
 // The handler's end of the socket pair is [0], the event loop's is [1].
 int terminationPair[2] = {-1, -1};
+
+const int endingSignals[] = {SIGTERM, SIGHUP};
+// What each was before, given back when the event loop can no longer end.
+struct sigaction previousActions[std::size(endingSignals)];
 
 }
 
@@ -24,14 +29,20 @@ UnixSignals::UnixSignals(QObject *parent) : QObject(parent), notifier(nullptr)
     action.sa_handler = &UnixSignals::handleTermination;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+        ::sigaction(endingSignals[i], nullptr, &previousActions[i]);
+        // One ignored from the start, as nohup ignores SIGHUP, stays so.
+        if (previousActions[i].sa_handler != SIG_IGN)
+            ::sigaction(endingSignals[i], &action, nullptr);
+    }
 }
 
 UnixSignals::~UnixSignals()
 {
     if (!notifier)
         return;
-    std::signal(SIGTERM, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+        ::sigaction(endingSignals[i], &previousActions[i], nullptr);
     ::close(terminationPair[0]);
     ::close(terminationPair[1]);
     terminationPair[0] = terminationPair[1] = -1;

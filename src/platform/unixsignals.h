@@ -6,8 +6,12 @@
 class QSocketNotifier;
 
 // Ends the application normally, with exit status 0, when the process is
-// sent SIGTERM, as systemd does to stop a service. The signal handler only
-// writes a byte to a socket pair; the event loop reads it and exits.
+// sent SIGTERM, as systemd does to stop a service, or SIGHUP, as its console
+// sends when it is hung up: systemd hangs up the kiosk's console for every
+// command it runs for the unit, its stop command's too, while the program is
+// still on it. A signal ignored when the program starts, as nohup ignores
+// SIGHUP, stays ignored. The signal handler only writes a byte to a socket
+// pair; the event loop reads it and exits.
 class UnixSignals : public QObject
 {
     Q_OBJECT
