@@ -389,20 +389,22 @@ void CalDavClient::sync(const CalDavState &aKnown)
         }
         readCollectionAnswerInTurns(aAnswer, [this, run](const std::shared_ptr<MultiStatus> &aStatus) {
             run->changes.syncToken = aStatus->syncToken;
-            listChanges(run, aStatus, 0);
+            listChanges(run, aStatus);
         });
     });
 }
 
-void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
-                               int aFrom)
+void CalDavClient::eachListed(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
+                              int aFrom, const Listed &aEach, const std::function<void()> &aDone)
 {
     QElapsedTimer clock;
     clock.start();
     const QList<DavResource> &resources = aStatus->resources;
     for (int index = aFrom; index < resources.size(); ++index) {
         if (clock.nsecsElapsed() >= ReadNanoseconds) {
-            ShareTurns::later(this, [this, aRun, aStatus, index] { listChanges(aRun, aStatus, index); });
+            ShareTurns::later(this, [this, aRun, aStatus, index, aEach, aDone] {
+                eachListed(aRun, aStatus, index, aEach, aDone);
+            });
             return;
         }
         const DavResource &resource = resources.at(index);
@@ -411,28 +413,37 @@ void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::
             continue;
         }
         const QString href = hrefOf(resource.href);
-        if (isCollection(href))
-            continue;
-        if (resource.status == 404) {
-            if (aRun->known.etags.contains(href))
-                aRun->changes.removed.append(href);
-            aRun->known.refetch.removeAll(href);
-        } else if (isSuccess(resource.status)) {
+        if (!isCollection(href))
+            aEach(href, resource);
+    }
+    aDone();
+}
+
+void CalDavClient::listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus)
+{
+    const auto each = [aRun](const QString &aHref, const DavResource &aResource) {
+        if (aResource.status == 404) {
+            if (aRun->known.etags.contains(aHref))
+                aRun->changes.removed.append(aHref);
+            aRun->known.refetch.removeAll(aHref);
+        } else if (isSuccess(aResource.status)) {
             // One listed without its ETag is fetched to learn it.
-            if (resource.etag.isEmpty() || aRun->known.etags.value(href) != resource.etag)
-                aRun->toFetch.append(href);
+            if (aResource.etag.isEmpty() || aRun->known.etags.value(aHref) != aResource.etag)
+                aRun->toFetch.append(aHref);
         } else {
-            aRun->changes.unfetched.append(href);
+            aRun->changes.unfetched.append(aHref);
             ++aRun->changes.skipped;
         }
-    }
-    // Those the sync before could not fetch, which the token has moved
-    // past.
-    for (const QString &href : std::as_const(aRun->known.refetch)) {
-        if (!aRun->toFetch.contains(href) && !aRun->changes.unfetched.contains(href))
-            aRun->toFetch.append(href);
-    }
-    fetchChanged(aRun);
+    };
+    eachListed(aRun, aStatus, 0, each, [this, aRun] {
+        // Those the sync before could not fetch, which the token has moved
+        // past.
+        for (const QString &href : std::as_const(aRun->known.refetch)) {
+            if (!aRun->toFetch.contains(href) && !aRun->changes.unfetched.contains(href))
+                aRun->toFetch.append(href);
+        }
+        fetchChanged(aRun);
+    });
 }
 
 void CalDavClient::syncByEtags(const std::shared_ptr<SyncRun> &aRun)
@@ -460,45 +471,30 @@ void CalDavClient::listEtags(const std::shared_ptr<SyncRun> &aRun)
 {
     send(propfind(1, EtagProperties, ListLimit), [this, aRun](const Answer &aAnswer) {
         readCollectionAnswerInTurns(
-            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, aStatus, 0); });
+            aAnswer, [this, aRun](const std::shared_ptr<MultiStatus> &aStatus) { compareEtags(aRun, aStatus); });
     });
 }
 
-void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus,
-                                int aFrom)
+void CalDavClient::compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus)
 {
-    if (aFrom == 0)
-        aRun->unseen = aRun->known.etags;
-    QElapsedTimer clock;
-    clock.start();
-    const QList<DavResource> &resources = aStatus->resources;
-    for (int index = aFrom; index < resources.size(); ++index) {
-        if (clock.nsecsElapsed() >= ReadNanoseconds) {
-            ShareTurns::later(this, [this, aRun, aStatus, index] { compareEtags(aRun, aStatus, index); });
-            return;
-        }
-        const DavResource &resource = resources.at(index);
-        if (resource.href.isEmpty()) {
-            ++aRun->changes.skipped;
-            continue;
-        }
-        const QString href = hrefOf(resource.href);
-        if (isCollection(href))
-            continue;
+    aRun->unseen = aRun->known.etags;
+    const auto each = [aRun](const QString &aHref, const DavResource &aResource) {
         // Listed, and so not removed, even where the listing of it
         // failed.
-        aRun->unseen.remove(href);
-        if (!isSuccess(resource.status)) {
-            aRun->changes.unfetched.append(href);
+        aRun->unseen.remove(aHref);
+        if (!isSuccess(aResource.status)) {
+            aRun->changes.unfetched.append(aHref);
             ++aRun->changes.skipped;
-            continue;
+            return;
         }
-        if (resource.etag.isEmpty() || aRun->known.etags.value(href) != resource.etag
-            || aRun->known.refetch.contains(href))
-            aRun->toFetch.append(href);
-    }
-    aRun->changes.removed = aRun->unseen.keys();
-    fetchChanged(aRun);
+        if (aResource.etag.isEmpty() || aRun->known.etags.value(aHref) != aResource.etag
+            || aRun->known.refetch.contains(aHref))
+            aRun->toFetch.append(aHref);
+    };
+    eachListed(aRun, aStatus, 0, each, [this, aRun] {
+        aRun->changes.removed = aRun->unseen.keys();
+        fetchChanged(aRun);
+    });
 }
 
 void CalDavClient::fetchChanged(const std::shared_ptr<SyncRun> &aRun)

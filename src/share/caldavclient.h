@@ -15,6 +15,7 @@
 #include <memory>
 
 class MultiStatus;
+struct DavResource;
 class QNetworkAccessManager;
 
 // One calendar object resource: its path on the server, its ETag as the
@@ -173,10 +174,16 @@ private:
 
     void syncByEtags(const std::shared_ptr<SyncRun> &aRun);
     void listEtags(const std::shared_ptr<SyncRun> &aRun);
-    // Compares the listed resources from aFrom on with those known, in
-    // turns of the event loop as the reading.
-    void listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom);
-    void compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom);
+    // Gives aEach every calendar object that a listing names from aFrom on,
+    // in turns of the event loop as the reading, then calls aDone. One
+    // listed without its address counts as skipped; the collection is
+    // passed over.
+    using Listed = std::function<void(const QString &aHref, const DavResource &aResource)>;
+    void eachListed(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus, int aFrom,
+                    const Listed &aEach, const std::function<void()> &aDone);
+    // Compare the listed resources with those known.
+    void listChanges(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus);
+    void compareEtags(const std::shared_ptr<SyncRun> &aRun, const std::shared_ptr<MultiStatus> &aStatus);
     void fetchChanged(const std::shared_ptr<SyncRun> &aRun);
     void takeFetched(const std::shared_ptr<SyncRun> &aRun, const QStringList &aBatch, const MultiStatus &aStatus);
     void fetchServerVersion(const QString &aHref);
