@@ -402,9 +402,8 @@ void CalDavClient::eachListed(const std::shared_ptr<SyncRun> &aRun, const std::s
     const QList<DavResource> &resources = aStatus->resources;
     for (int index = aFrom; index < resources.size(); ++index) {
         if (clock.nsecsElapsed() >= ReadNanoseconds) {
-            ShareTurns::later(this, [this, aRun, aStatus, index, aEach, aDone] {
-                eachListed(aRun, aStatus, index, aEach, aDone);
-            });
+            ShareTurns::later(
+                this, [this, aRun, aStatus, index, aEach, aDone] { eachListed(aRun, aStatus, index, aEach, aDone); });
             return;
         }
         const DavResource &resource = resources.at(index);
