@@ -170,6 +170,23 @@ def crash(board, pid):
     return killed, guest_killed
 
 
+def restart_split(board, guest_killed, restart):
+    """Where a crash's restart of restart seconds went, from the journal's
+    last exit and start of the kiosk's program on the guest's clock: kill to
+    exit (the core file), exit to start, and start to paint, in seconds; None
+    where the journal does not have both."""
+    journal = board.guest_ok("journalctl -b -u %s -o short-monotonic --no-pager" % KIOSK)
+    moments = {}
+    for line in journal.splitlines():
+        for mark, name in (("Main process exited", "exited"), ("Started ", "started")):
+            if mark in line and line.startswith("["):
+                moments[name] = float(line[1 : line.index("]")])
+    if "exited" not in moments or "started" not in moments:
+        return None
+    return (moments["exited"] - guest_killed, moments["started"] - moments["exited"],
+            restart - (moments["started"] - guest_killed))
+
+
 # The kiosk boot: the event by taps, the lockdown, the crashes and the
 # endings.
 
@@ -341,18 +358,8 @@ def crash_restart(run, board):
         killed, guest_killed = crash(board, before)
         back = board.first_seen("the main window after the crash", screens.kiosk_alone, 60)
         restart = back - killed
-        # Where the time went, from the journal's times on the guest's clock.
-        journal = board.guest_ok("journalctl -b -u %s -o short-monotonic --no-pager" % KIOSK)
-        moments = {}
-        for line in journal.splitlines():
-            for mark, name in (("Main process exited", "exited"), ("Started ", "started")):
-                if mark in line and line.startswith("["):
-                    moments[name] = float(line[1 : line.index("]")])
-        split = None
-        if "exited" in moments and "started" in moments:
-            split = "kill to exit (the core file) %.1f s, exit to start %.1f s, start to paint %.1f s" % (
-                moments["exited"] - guest_killed, moments["started"] - moments["exited"],
-                restart - (moments["started"] - guest_killed))
+        parts = restart_split(board, guest_killed, restart)
+        split = parts and "kill to exit (the core file) %.1f s, exit to start %.1f s, start to paint %.1f s" % parts
         # Its seconds are reported: what the restart is held to is its ratio
         # to the plain window's under the same unit, measured below.
         run.figures.add("crash (SIGSEGV) with a screen open to the painted main window, s", round(restart, 2),
@@ -406,6 +413,10 @@ def restart_against_floor(run, board):
     # same test, and which program painted it by the unit's process.
     programs = {"program": "/usr/bin/sitescheduler", "floor": FLOOR_PROGRAM}
     times = {"program": [], "floor": []}
+    # Each crash's split (restart_split) and its core file's size, so that
+    # the figure says where the two differ.
+    splits = {"program": [], "floor": []}
+    cores = {"program": [], "floor": []}
 
     def configure(kind):
         # Both series run by a drop-in, the same but for the floor's
@@ -433,9 +444,14 @@ def restart_against_floor(run, board):
             pid = runs(kind)
             board.guest_ok("dd if=/dev/zero of=/dev/fb0 bs=65536 2>/dev/null; true")
             board.wait_for("a blanked screen", screens.blank, 20)
-            killed, _ = crash(board, pid)
+            killed, guest_killed = crash(board, pid)
             back = board.first_seen("the %s's window after the crash" % kind, screens.kiosk_alone, 60)
             assert runs(kind) != pid, "no new %s after the crash" % kind
+            parts = restart_split(board, guest_killed, back - killed)
+            if parts:
+                splits[kind].append(parts)
+            cores[kind].append(int(board.guest_ok("stat -c %s /var/lib/sitescheduler/crash/core 2>/dev/null"
+                                                  " || echo 0").strip()))
         except AssertionError as failure:
             journal = board.guest("journalctl -b -u %s -u getty@tty1.service -n 12 --no-pager" % KIOSK)[1]
             raise AssertionError("%s; the journal's last lines: %s" % (failure, " | ".join(journal.splitlines())))
@@ -466,9 +482,19 @@ def restart_against_floor(run, board):
                         ratio=round(ratio, 3), spread_text=spread(times["program"]),
                         target="<= %.2f" % FLOOR_RATIO_TARGET,
                         verdict="met" if ratio <= FLOOR_RATIO_TARGET else "missed",
-                        detail="program %s; floor %s (s, in turn)" % (
+                        detail="program %s; floor %s (s, in turn); %s" % (
                             " ".join("%.2f" % t for t in times["program"]),
-                            " ".join("%.2f" % t for t in times["floor"])))
+                            " ".join("%.2f" % t for t in times["floor"]),
+                            "; ".join(series_medians(kind, splits, cores) for kind in ("program", "floor"))))
+
+
+def series_medians(kind, splits, cores):
+    """The medians of a series' splits and its core file's size."""
+    text = "%s median" % kind
+    if splits[kind]:
+        parts = [statistics.median(part[i] for part in splits[kind]) for i in range(3)]
+        text += " kill to exit %.2f s, exit to start %.2f s, start to paint %.2f s," % tuple(parts)
+    return text + " core file %.1f MB" % (statistics.median(cores[kind]) / 1e6 if cores[kind] else 0)
 
 
 def tap_quit(run, board):
