@@ -145,6 +145,9 @@ void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
     case Fault::StoresWithoutEtags:
         answerAsStore(aSocket, aRequest);
         break;
+    case Fault::ListsMany:
+        answerAsMany(aSocket, aRequest);
+        break;
     case Fault::OffersNoSyncCollection:
         if (aRequest.startsWith("PROPFIND") && aRequest.contains("\r\nDepth: 0\r\n")) {
             aSocket->write(multistatus(
@@ -166,6 +169,40 @@ void BadServer::answer(QTcpSocket *aSocket, const QByteArray &aRequest)
         }
         break;
     }
+}
+
+QString BadServer::manyHref(int aIndex)
+{
+    return QStringLiteral("/alice/calendar/many-%1.ics").arg(aIndex);
+}
+
+void BadServer::answerAsMany(QTcpSocket *aSocket, const QByteArray &aRequest)
+{
+    if (aRequest.startsWith("PROPFIND") && aRequest.contains("\r\nDepth: 0\r\n")) {
+        aSocket->write(multistatus("<d:response><d:href>/alice/calendar/</d:href><d:propstat><d:prop>"
+                                   "<cs:getctag xmlns:cs=\"http://calendarserver.org/ns/\">c2</cs:getctag>"
+                                   "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"));
+        return;
+    }
+    const bool removed = aRequest.startsWith("REPORT") && aRequest.contains("<d:sync-token>t1</d:sync-token>");
+    if (!removed && !aRequest.startsWith("PROPFIND")) {
+        aSocket->write(status("403 Forbidden"));
+        return;
+    }
+    QByteArray listing = "<d:response><d:href>/alice/calendar/</d:href><d:propstat><d:prop/>"
+                         "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    for (int index = 0; index < ManyObjects; ++index) {
+        const QByteArray href = "<d:href>" + manyHref(index).toUtf8() + "</d:href>";
+        if (removed)
+            listing += "<d:response>" + href + "<d:status>HTTP/1.1 404 Not Found</d:status></d:response>";
+        else
+            listing += "<d:response>" + href
+                + "<d:propstat><d:prop><d:getetag>\"e\"</d:getetag></d:prop>"
+                  "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    }
+    if (removed)
+        listing += "<d:sync-token>t2</d:sync-token>";
+    aSocket->write(multistatus(listing));
 }
 
 void BadServer::writeMore(QTcpSocket *aSocket)

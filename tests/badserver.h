@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
+#include <QString>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -34,7 +35,13 @@ public:
         // object named flaky-* is given an error status in the first
         // multiget that asks for it, one named missing-* is left out of
         // the first.
-        StoresWithoutEtags
+        StoresWithoutEtags,
+        // A collection of ManyObjects, more than the client goes through
+        // in one turn of the event loop, each listed with the ETag "e". A
+        // sync from the token "t1" lists every one as removed; any other
+        // sync-collection report is refused, so that the client compares
+        // the ETags instead.
+        ListsMany
     };
 
     explicit BadServer(Fault aFault);
@@ -43,6 +50,9 @@ public:
 
     // What AnswersEndlessly would write at most.
     static const qint64 EndlessSize = 100 * 1024 * 1024;
+    static const int ManyObjects = 20000;
+    // The path of ListsMany's object aIndex.
+    static QString manyHref(int aIndex);
 
 private:
     struct Stored
@@ -57,6 +67,7 @@ private:
 
     void answer(QTcpSocket *aSocket, const QByteArray &aRequest);
     void answerAsStore(QTcpSocket *aSocket, const QByteArray &aRequest);
+    void answerAsMany(QTcpSocket *aSocket, const QByteArray &aRequest);
     void writeMore(QTcpSocket *aSocket);
 
     QTcpServer server;

@@ -113,6 +113,8 @@ private slots:
     void redirectWithinTheServerIsFollowed();
     void badObjectIsSkippedAndCounted();
     void serverWithoutSyncCollectionIsComparedByEtags();
+    void longListingIsGoneThroughWhole_data();
+    void longListingIsGoneThroughWhole();
 
 private:
     std::unique_ptr<CalDavClient> client(const QString &aCalendar);
@@ -522,6 +524,34 @@ void TestCalDavClient::serverWithoutSyncCollectionIsComparedByEtags()
     QCOMPARE(changes.changed.count(), 1);
     QCOMPARE(changes.changed.constFirst().href, QStringLiteral("/alice/calendar/good.ics"));
     QCOMPARE(changes.removed, QStringList{QStringLiteral("/alice/calendar/gone.ics")});
+    QCOMPARE(changes.skipped, 0);
+}
+
+void TestCalDavClient::longListingIsGoneThroughWhole_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("removed");
+    QTest::newRow("by sync token, every one removed") << QStringLiteral("t1") << int(BadServer::ManyObjects);
+    QTest::newRow("by ETags, none changed") << QStringLiteral("t0") << 0;
+}
+
+// A listing longer than one turn's going-through loses no object where a
+// turn ends: one passed over would be kept although removed, or taken for
+// removed although listed.
+void TestCalDavClient::longListingIsGoneThroughWhole()
+{
+    QFETCH(QString, token);
+    QFETCH(int, removed);
+    BadServer server(BadServer::Fault::ListsMany);
+    CalDavClient client(server.calendarUrl(), QStringLiteral("alice"), QStringLiteral("secret"));
+    CalDavState known;
+    known.syncToken = token;
+    known.ctag = QStringLiteral("c1");
+    for (int index = 0; index < BadServer::ManyObjects; ++index)
+        known.etags.insert(BadServer::manyHref(index), "\"e\"");
+    const CalDavChanges changes = syncedFrom(client, known);
+    QVERIFY(changes.changed.isEmpty());
+    QCOMPARE(changes.removed.count(), removed);
     QCOMPARE(changes.skipped, 0);
 }
 
