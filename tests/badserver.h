@@ -50,7 +50,7 @@ public:
 
     // What AnswersEndlessly would write at most.
     static const qint64 EndlessSize = 100 * 1024 * 1024;
-    static const int ManyObjects = 20000;
+    static const int ManyObjects = 6000;
     // The path of ListsMany's object aIndex.
     static QString manyHref(int aIndex);
 

@@ -531,8 +531,12 @@ void TestCalDavClient::longListingIsGoneThroughWhole_data()
 {
     QTest::addColumn<QString>("token");
     QTest::addColumn<int>("removed");
-    QTest::newRow("by sync token, every one removed") << QStringLiteral("t1") << int(BadServer::ManyObjects);
-    QTest::newRow("by ETags, none changed") << QStringLiteral("t0") << 0;
+    // What the sync says of the collection afterwards, which only a whole
+    // sync says.
+    QTest::addColumn<QString>("state");
+    QTest::newRow("by sync token, every one removed")
+        << QStringLiteral("t1") << int(BadServer::ManyObjects) << QStringLiteral("token t2");
+    QTest::newRow("by ETags, none changed") << QStringLiteral("t0") << 0 << QStringLiteral("ctag c2");
 }
 
 // A listing longer than one turn's going-through loses no object where a
@@ -542,6 +546,7 @@ void TestCalDavClient::longListingIsGoneThroughWhole()
 {
     QFETCH(QString, token);
     QFETCH(int, removed);
+    QFETCH(QString, state);
     BadServer server(BadServer::Fault::ListsMany);
     CalDavClient client(server.calendarUrl(), QStringLiteral("alice"), QStringLiteral("secret"));
     CalDavState known;
@@ -550,6 +555,9 @@ void TestCalDavClient::longListingIsGoneThroughWhole()
     for (int index = 0; index < BadServer::ManyObjects; ++index)
         known.etags.insert(BadServer::manyHref(index), "\"e\"");
     const CalDavChanges changes = syncedFrom(client, known);
+    QCOMPARE(changes.syncToken.isEmpty() ? QStringLiteral("ctag ") + changes.ctag
+                                         : QStringLiteral("token ") + changes.syncToken,
+             state);
     QVERIFY(changes.changed.isEmpty());
     QCOMPARE(changes.removed.count(), removed);
     QCOMPARE(changes.skipped, 0);
