@@ -119,8 +119,8 @@ private slots:
 private:
     std::unique_ptr<CalDavClient> client(const QString &aCalendar);
     // Waits for one more outcome of the client's, and says whether it came.
-    static bool next(Outcomes &aOutcomes, int aBefore);
-    CalDavChanges syncedFrom(CalDavClient &aClient, const CalDavState &aKnown);
+    static bool next(Outcomes &aOutcomes, int aBefore, int aWait = Wait);
+    CalDavChanges syncedFrom(CalDavClient &aClient, const CalDavState &aKnown, int aWait = Wait);
     CalDavObject storedObject(CalDavClient &aClient, const QString &aHref, const QByteArray &aData,
                               const QByteArray &aEtag = QByteArray());
 
@@ -141,16 +141,16 @@ std::unique_ptr<CalDavClient> TestCalDavClient::client(const QString &aCalendar)
     return client;
 }
 
-bool TestCalDavClient::next(Outcomes &aOutcomes, int aBefore)
+bool TestCalDavClient::next(Outcomes &aOutcomes, int aBefore, int aWait)
 {
-    return QTest::qWaitFor([&aOutcomes, aBefore] { return aOutcomes.count() > aBefore; }, Wait);
+    return QTest::qWaitFor([&aOutcomes, aBefore] { return aOutcomes.count() > aBefore; }, aWait);
 }
 
-CalDavChanges TestCalDavClient::syncedFrom(CalDavClient &aClient, const CalDavState &aKnown)
+CalDavChanges TestCalDavClient::syncedFrom(CalDavClient &aClient, const CalDavState &aKnown, int aWait)
 {
     Outcomes outcomes(&aClient);
     aClient.sync(aKnown);
-    if (!next(outcomes, 0) || outcomes.synced.isEmpty()) {
+    if (!next(outcomes, 0, aWait) || outcomes.synced.isEmpty()) {
         qWarning("no sync: %s", qPrintable(outcomes.failure()));
         return CalDavChanges();
     }
@@ -554,7 +554,9 @@ void TestCalDavClient::longListingIsGoneThroughWhole()
     known.ctag = QStringLiteral("c1");
     for (int index = 0; index < BadServer::ManyObjects; ++index)
         known.etags.insert(BadServer::manyHref(index), "\"e\"");
-    const CalDavChanges changes = syncedFrom(client, known);
+    // A sanitizer build, or an ARM build under emulation, goes through the
+    // listing tens of times slower than a plain one.
+    const CalDavChanges changes = syncedFrom(client, known, 4 * Wait);
     QCOMPARE(changes.syncToken.isEmpty() ? QStringLiteral("ctag ") + changes.ctag
                                          : QStringLiteral("token ") + changes.syncToken,
              state);
