@@ -5,6 +5,7 @@ Standard library only."""
 import datetime
 import json
 import os
+import random
 import statistics
 import subprocess
 
@@ -13,6 +14,18 @@ def spread(values):
     """The lowest and highest against the median, as the benchmarks say it."""
     middle = statistics.median(values)
     return "-%.0f%% +%.0f%%" % (100 * (middle - min(values)) / middle, 100 * (max(values) - middle) / middle)
+
+
+def ratio_interval(program, floor, share=0.90, draws=4000):
+    """How far the ratio of two series' medians could have come out
+    otherwise with as many runs of each: the middle share of the ratios of
+    the medians of series drawn again, with replacement, from the two
+    (a percentile bootstrap). The same series give the same interval."""
+    draw = random.Random(0)
+    ratios = sorted(statistics.median(draw.choices(program, k=len(program)))
+                    / statistics.median(draw.choices(floor, k=len(floor))) for _ in range(draws))
+    cut = int(draws * (1 - share) / 2)
+    return ratios[cut], ratios[draws - 1 - cut]
 
 
 def machine():

@@ -9,7 +9,7 @@ import time
 
 import screens
 from emulator import Board
-from figures import spread
+from figures import ratio_interval, spread
 
 # What the kiosk's service may be given, as systemd-analyze reckons its
 # exposure (0 none, 10 all), and the groups its program may run in.
@@ -18,7 +18,7 @@ KIOSK_GROUPS = {"sitescheduler", "video", "input"}
 # The restart against its floor: crashes of each, the program's and the
 # floor's in turn, and the most the program's median may be over the
 # floor's.
-FLOOR_CRASHES = 5
+FLOOR_CRASHES = 7
 FLOOR_RATIO_TARGET = 1.10
 # The floor runs under the kiosk unit in the program's place, by a drop-in
 # in systemd's runtime folder that the next boot has forgotten; the
@@ -476,16 +476,17 @@ def restart_against_floor(run, board):
     if times["program"] and times["floor"]:
         program, floor = statistics.median(times["program"]), statistics.median(times["floor"])
         ratio = program / floor
+        low, high = ratio_interval(times["program"], times["floor"])
         run.figures.add("crash (SIGSEGV) to the painted window under the kiosk unit, median s, program over floor",
                         round(program, 3), floor=round(floor, 3),
                         floor_name="plain Qt window (bench/startup_plain) under the same unit",
                         ratio=round(ratio, 3), spread_text=spread(times["program"]),
                         target="<= %.2f" % FLOOR_RATIO_TARGET,
                         verdict="met" if ratio <= FLOOR_RATIO_TARGET else "missed",
-                        detail="program %s; floor %s (s, in turn); %s" % (
-                            " ".join("%.2f" % t for t in times["program"]),
-                            " ".join("%.2f" % t for t in times["floor"]),
-                            "; ".join(series_medians(kind, splits, cores) for kind in ("program", "floor"))))
+                        detail="program %s; floor %s (s, in turn); the ratio's 90%% bootstrap interval %.3f to %.3f;"
+                        " %s" % (" ".join("%.2f" % t for t in times["program"]),
+                                 " ".join("%.2f" % t for t in times["floor"]), low, high,
+                                 "; ".join(series_medians(kind, splits, cores) for kind in ("program", "floor"))))
 
 
 def series_medians(kind, splits, cores):
