@@ -17,7 +17,9 @@ SECURITY_TARGET = 1.0
 KIOSK_GROUPS = {"sitescheduler", "video", "input"}
 # The restart against its floor: crashes of each, the program's and the
 # floor's in turn, and the most the program's median may be over the
-# floor's.
+# floor's. A single crash lies tens of per cent from its series' median,
+# so the figure gives the ratio's interval too
+# (docs/decisions/restart-figure-interval.md).
 FLOOR_CRASHES = 7
 FLOOR_RATIO_TARGET = 1.10
 # The floor runs under the kiosk unit in the program's place, by a drop-in
